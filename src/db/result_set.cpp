@@ -1,0 +1,157 @@
+#include "db/result_set.h"
+
+#include <mysql.h>
+
+#include <stdexcept>
+
+namespace db {
+
+bool Field::isNotNull() const
+{
+    return (flags & NOT_NULL_FLAG) != 0;
+}
+
+bool Field::isPrimaryKeyPart() const
+{
+    return (flags & PRI_KEY_FLAG) != 0;
+}
+
+bool Field::isNumeric() const
+{
+    switch (type) {
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Field::isBlobOrText() const
+{
+    switch (type) {
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList ResultSet::fieldNames() const
+{
+    QStringList names;
+    names.reserve(fieldCount());
+    for (const Field& f : fields_)
+        names << f.name;
+    return names;
+}
+
+int ResultSet::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (fields_[size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+size_t ResultSet::cellIndex(qsizetype row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= fieldCount())
+        throw std::out_of_range("result cell out of range");
+    return size_t(row) * fields_.size() + size_t(column);
+}
+
+bool ResultSet::isNull(qsizetype row, int column) const
+{
+    return (cellEnd_[cellIndex(row, column)] & NullBit) != 0;
+}
+
+QByteArrayView ResultSet::raw(qsizetype row, int column) const
+{
+    const size_t cell = cellIndex(row, column);
+    const uint32_t end = cellEnd_[cell] & ~NullBit;
+    const uint32_t begin = column == 0 ? 0 : (cellEnd_[cell - 1] & ~NullBit);
+    return QByteArrayView(data_.data() + rowStart_[size_t(row)] + begin, qsizetype(end - begin));
+}
+
+QString ResultSet::text(qsizetype row, int column) const
+{
+    return QString::fromUtf8(raw(row, column));
+}
+
+QVariant ResultSet::value(qsizetype row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    if (fields_[size_t(column)].isBinary() && fields_[size_t(column)].isBlobOrText())
+        return bytes(row, column);
+    return text(row, column);
+}
+
+QString ResultSet::sourceDatabase() const
+{
+    return sourceTable().isEmpty() ? QString() : fields_[0].database;
+}
+
+QString ResultSet::sourceTable() const
+{
+    if (fields_.empty() || fields_[0].orgTable.isEmpty())
+        return {};
+    for (const Field& f : fields_) {
+        if (f.orgTable != fields_[0].orgTable || f.table != fields_[0].table ||
+            f.database != fields_[0].database)
+            return {};
+    }
+    return fields_[0].orgTable;
+}
+
+size_t ResultSet::storageBytes() const
+{
+    return data_.capacity() + rowStart_.capacity() * sizeof(uint64_t) +
+           cellEnd_.capacity() * sizeof(uint32_t);
+}
+
+void ResultSet::setFields(std::vector<Field> fields)
+{
+    fields_ = std::move(fields);
+    data_.clear();
+    cellEnd_.clear();
+    rowStart_.assign(1, 0);
+}
+
+void ResultSet::reserveRows(size_t rows)
+{
+    rowStart_.reserve(rows + 1);
+    cellEnd_.reserve(rows * fields_.size());
+}
+
+void ResultSet::appendRow(const char* const* values, const unsigned long* lengths)
+{
+    if (rowStart_.empty())
+        rowStart_.push_back(0);
+    uint32_t end = 0;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (values[i] == nullptr) {
+            cellEnd_.push_back(end | NullBit);
+            continue;
+        }
+        data_.insert(data_.end(), values[i], values[i] + lengths[i]);
+        end += uint32_t(lengths[i]);
+        cellEnd_.push_back(end);
+    }
+    rowStart_.push_back(rowStart_.back() + end);
+}
+
+} // namespace db

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace store {
+
+// Persistent program settings and the server list, kept in one small text file
+// (by default <config folder>/Penwick/Ostrel.conf).
+//
+// Values are addressed by a group path and a value name, for example
+// ("Options", "SQLFolder") or ("Servers/00003", "HostPort"). Group paths use '/'
+// between levels; empty levels and leading/trailing '/' are ignored, and "" is
+// the root group. Group paths and value names are matched case-insensitively
+// and keep the spelling they were first written with.
+//
+// Every value is either an int or a string, and keeps its type: readInt() of a
+// string value (even "3306") gives nothing, and so does readString() of an int.
+//
+// File format (UTF-8, '\n' line ends; '\r\n' is accepted on reading):
+//
+//   ; comment lines start with ';' or '#'
+//   [Options]
+//   Idiotic=int:0
+//   SQLFolder=str:/home/me/sql
+//
+// A "[group/path]" line opens a group; values before the first one belong to
+// the root group. A value line is "name=int:<decimal>" or "name=str:<text>".
+// Blanks around the name and before the type tag are ignored; the text after
+// "str:" is taken as it stands up to the end of the line. In names, group
+// paths and text a backslash starts an escape: "\\" (backslash), "\n", "\r",
+// "\t" and "\uXXXX" (one UTF-16 code unit, four hex digits). The writer escapes
+// every control character, so a value always stays on its line, and a final
+// blank, so that editors which strip trailing blanks do not change the value.
+// A line that does not parse is ignored; on a later write it is dropped.
+//
+// Nothing is cached: each call reads the file again (it is small), so several
+// SettingsStore objects on one file, in one process or several, always see
+// each other's writes. Each write rewrites the whole file through QSaveFile, so
+// the file on disk is always either the old or the new version. A missing file
+// reads as empty; missing folders are created on the first write.
+class SettingsStore
+{
+public:
+    enum class ValueType
+    {
+        None,
+        Int,
+        String
+    };
+
+    explicit SettingsStore(QString filePath);
+
+    // <GenericConfigLocation>/Penwick/Ostrel.conf; honours XDG_CONFIG_HOME.
+    static QString defaultPath();
+
+    const QString& filePath() const { return m_path; }
+
+    bool hasValue(const QString& group, const QString& name) const;
+    ValueType valueType(const QString& group, const QString& name) const;
+    std::optional<int> readInt(const QString& group, const QString& name) const;
+    std::optional<QString> readString(const QString& group, const QString& name) const;
+
+    // Direct child groups of group, in ascending order (plain string comparison).
+    QStringList subgroups(const QString& group) const;
+    // Value names of group in file order.
+    QStringList valueNames(const QString& group) const;
+
+    // The writers return false when the file could not be written (or could
+    // not be read first: an existing file that cannot be read is never
+    // overwritten). A failed write leaves the file as it was.
+    bool writeInt(const QString& group, const QString& name, int value);
+    bool writeString(const QString& group, const QString& name, const QString& value);
+    // Removing a value leaves its group in place, even when it becomes empty.
+    bool removeValue(const QString& group, const QString& name);
+    // Removes the group, its values and every group below it.
+    bool removeGroup(const QString& group);
+
+private:
+    using Data = std::variant<int, QString>;
+
+    struct Value
+    {
+        QString name;
+        Data data;
+    };
+
+    struct Group
+    {
+        QString path;
+        std::vector<Value> values;
+    };
+
+    struct Contents
+    {
+        std::vector<Group> groups;
+        // False when the file exists but could not be opened.
+        bool readable = true;
+    };
+
+    Contents load() const;
+    bool save(const Contents& contents) const;
+    bool writeValue(const QString& group, const QString& name, Data data);
+    std::optional<Data> find(const QString& group, const QString& name) const;
+
+    QString m_path;
+};
+
+} // namespace store

@@ -1,0 +1,70 @@
+// Row storage of a result, without a server.
+#include "db/result_set.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+db::ResultSet threeColumns()
+{
+    db::ResultSet r;
+    std::vector<db::Field> fields(3);
+    fields[0].name = "id";
+    fields[1].name = "Name";
+    fields[2].name = "data";
+    fields[2].charset = 63;
+    fields[2].type = 252; // blob
+    r.setFields(std::move(fields));
+    return r;
+}
+
+TEST(ResultSetTest, CellsKeepNullEmptyAndBinaryApart)
+{
+    db::ResultSet r = threeColumns();
+    const char bin[] = {'\0', 'a', '\xff'};
+    struct Row
+    {
+        const char* v[3];
+        unsigned long len[3];
+    } rows[] = {
+        {{"1", "Ana", bin}, {1, 3, 3}},
+        {{"2", nullptr, ""}, {1, 0, 0}},
+        {{"", "", nullptr}, {0, 0, 0}},
+    };
+    for (const Row& row : rows)
+        r.appendRow(row.v, row.len);
+
+    ASSERT_EQ(r.rowCount(), 3);
+    EXPECT_EQ(r.text(0, 1), QStringLiteral("Ana"));
+    EXPECT_EQ(r.bytes(0, 2), QByteArray(bin, 3));
+    EXPECT_TRUE(r.isNull(1, 1));
+    EXPECT_FALSE(r.isNull(1, 2));
+    EXPECT_EQ(r.value(1, 2).toByteArray(), QByteArray());
+    EXPECT_TRUE(r.value(1, 2).isValid());
+    EXPECT_FALSE(r.value(1, 1).isValid());
+    EXPECT_FALSE(r.isNull(2, 0));
+    EXPECT_TRUE(r.isNull(2, 2));
+    EXPECT_EQ(r.text(1, 0), QStringLiteral("2")); // after a NULL, offsets stay right
+    EXPECT_EQ(r.fieldIndex("name"), 1);
+    EXPECT_EQ(r.fieldIndex("missing"), -1);
+    EXPECT_THROW(r.raw(3, 0), std::out_of_range);
+    EXPECT_THROW(r.raw(0, 3), std::out_of_range);
+}
+
+TEST(ResultSetTest, StorageStaysCompact)
+{
+    db::ResultSet r = threeColumns();
+    const int rows = 100000;
+    r.reserveRows(rows);
+    const char* v[3] = {"12345", "abcdefgh", "xy"};
+    const unsigned long len[3] = {5, 8, 2};
+    for (int i = 0; i < rows; ++i)
+        r.appendRow(v, len);
+    // 15 bytes of data per row plus 3 x 4 bytes of cell ends and 8 of row start.
+    EXPECT_LT(r.storageBytes(), size_t(rows) * (15 + 12 + 8) * 2);
+    EXPECT_EQ(r.text(rows - 1, 1), QStringLiteral("abcdefgh"));
+}
+
+} // namespace
