@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+namespace store {
+class SettingsStore;
+class PasswordStore;
+} // namespace store
+
+namespace tree {
+
+class ObjectTree;
+class TreeNode;
+class TServerNode;
+
+// The five values of a server entry as the server dialog shows them.
+struct ServerFields
+{
+    QString name;
+    QString ip;
+    QString port;
+    QString user;
+    QString password;
+    bool operator==(const ServerFields&) const = default;
+};
+
+// The server dialog: shows `initial` (caption "Add server", or "Server
+// Properties" when `properties`) and gives the fields on OK, nullopt otherwise.
+class ServerDialog
+{
+public:
+    virtual ~ServerDialog() = default;
+    virtual std::optional<ServerFields> edit(const ServerFields& initial, bool properties) = 0;
+};
+
+// Sets host, port, login and password of `server` and `database` on
+// `connection` (which closes it when they differ). When no keyring knew the
+// server's password, asks for it once per session. False when the user
+// cancelled that question.
+bool ApplyServerLogin(db::Connection& connection, TServerNode& server, const QString& database);
+
+// The server list: loading it into the tree, and the Add server,
+// Properties and Remove server commands.
+class ServerRegistry
+{
+public:
+    // What the registry needs from the window around it; unset hooks do nothing.
+    struct Hooks
+    {
+        std::function<void()> showSplash;
+        std::function<void()> closeSplash;
+        // Closes every child window whose caption starts with `prefix`.
+        std::function<void(const QString& prefix)> closeWindowsWithCaptionPrefix;
+        // Lists the databases of a server node (tree navigation).
+        std::function<void(TreeNode* serverNode)> expandServer;
+        std::function<void()> expandRoot;
+    };
+
+    ServerRegistry(ObjectTree& tree, store::SettingsStore& settings, store::PasswordStore& passwords,
+                   db::Connection& scratch, Hooks hooks = {});
+
+    static QString serversGroup() { return QStringLiteral("Servers"); }
+
+    void LoadServerList();
+    bool AddServerNode(const QString& keyPath, TreeNode* root);
+    bool ServerNameExists(const QString& name) const;
+    bool TestServerConnection(TServerNode* server);
+
+    void acAddServerExecute(ServerDialog& dialog);
+    void acEditServerExecute(ServerDialog& dialog); // on the tree's current node
+    void acRemoveServerExecute();                   // on the tree's current node
+
+private:
+    ObjectTree& tree_;
+    store::SettingsStore& settings_;
+    store::PasswordStore& passwords_;
+    db::Connection& scratch_;
+    Hooks hooks_;
+};
+
+} // namespace tree
