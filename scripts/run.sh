@@ -19,7 +19,7 @@ trap 'exit 130' INT TERM
 
 export XDG_CONFIG_HOME="$demo/config" TORNQUIL_HOME="$demo/home"
 mkdir -p "$XDG_CONFIG_HOME" "$TORNQUIL_HOME"
-"$build/src/tornquil-demo-setup" "Sample server" "$TORNQUIL_TEST_HOST" "$TORNQUIL_TEST_PORT" "$TORNQUIL_TEST_USER"
+"$build/src/tools/tornquil-demo-setup" "Sample server" "$TORNQUIL_TEST_HOST" "$TORNQUIL_TEST_PORT" "$TORNQUIL_TEST_USER"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "run: no display found; starting Tornquil on a virtual one (xvfb-run)" >&2
