@@ -12,7 +12,13 @@ eval "$(printf '%s' "${TORNQUIL_TEST_KEYRING_PASSWORD:-tornquil-test-keyring}" |
     gnome-keyring-daemon --unlock --components=secrets)"
 export GNOME_KEYRING_CONTROL
 cleanup() {
-    pkill -u "$(id -u)" -f "gnome-keyring-daemon.*--components=secrets" 2>/dev/null || true
+    # Only the daemon started here: it is the one whose runtime folder is ours.
+    local pid
+    for pid in $(pgrep -u "$(id -u)" gnome-keyring-d 2>/dev/null); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; then
+            kill "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "$keyring_home"
 }
 trap cleanup EXIT
