@@ -1,15 +1,39 @@
+#include "app/main_window.h"
+#include "ui/prompter.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
+#include <exception>
+
+namespace {
+
+// An error that no command caught is shown with its own message, and the
+// program goes on.
+class Application : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            ui::prompter().error(QString::fromUtf8(e.what()));
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tornquil"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tornquil"));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tornquil"));
-    window.resize(1000, 700);
+    app::TfrmMain window;
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }

@@ -2,7 +2,12 @@
 
 #include <QString>
 
+#include <span>
+#include <variant>
+
 namespace store {
+
+class SettingsStore;
 
 // The program-wide settings (group "Options" of the settings file) and the
 // folders computed from the program folder. Each starts with its default;
@@ -25,7 +30,50 @@ struct Options
     QString LayoutsFolder;
     QString ReportsFolder;
     QString DesignsFolder;
+
+    bool operator==(const Options&) const = default;
 };
+
+// Group of the settings file that holds the settings.
+inline constexpr QLatin1StringView kOptionsGroup("Options");
+
+// One stored setting: its value name in group "Options" and the Options field
+// that holds it. An int field is stored as an int value, a QString field as a
+// string value. The default is the field's initial value in Options, except
+// for SQLFolder (see defaultOptions()).
+struct OptionSpec
+{
+    using Field = std::variant<int Options::*, QString Options::*>;
+
+    QLatin1StringView name;
+    Field field;
+
+    bool isInt() const { return std::holds_alternative<int Options::*>(field); }
+};
+
+// The eleven stored settings, in the order start-up loads them.
+std::span<const OptionSpec> optionTable();
+// The entry of `name` (case-insensitive, as in the settings file), or nullptr.
+const OptionSpec* findOption(QStringView name);
+
+// Every setting at its default, with SQLFolder = programFolder + "SQLsave/".
+// The computed folders stay empty.
+Options defaultOptions(const QString& programFolder);
+
+enum class OptionRead
+{
+    Read,     // the value was there and went into `options`
+    Missing,  // no such value; `options` is unchanged
+    WrongType // the value is there but has the other type; `options` is unchanged
+};
+
+// Reads one setting from group "Options" of `settings` into `options`.
+OptionRead readOption(const SettingsStore& settings, Options& options, const OptionSpec& spec);
+// Writes one setting of `options` to group "Options"; false when the file
+// could not be written.
+bool writeOption(SettingsStore& settings, const Options& options, const OptionSpec& spec);
+// The same by value name; false too for a name that is not in the table.
+bool writeOption(SettingsStore& settings, const Options& options, QStringView name);
 
 // The settings in force.
 Options& options();

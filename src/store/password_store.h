@@ -3,7 +3,13 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+
+namespace QKeychain {
+class Job;
+}
 
 namespace store {
 
@@ -15,21 +21,37 @@ namespace store {
 class PasswordStore
 {
 public:
+    // How long one keyring call may take before it counts as no answer.
+    static constexpr std::chrono::milliseconds kDefaultTimeout{10'000};
+
     explicit PasswordStore(QString service = QStringLiteral("Tornquil"));
 
     // The password stored for `key`: the session's own first, then the
     // keyring's. nullopt when neither holds one.
     std::optional<QString> read(const QString& key);
-    // Stores in the keyring; false when no keyring took it.
+    // Stores in the keyring; false when no keyring took it. Once stored, the
+    // session's own copy of `key` is dropped so that the new one is read.
     bool write(const QString& key, const QString& password);
-    // Deletes from the keyring and from the session.
+    // Deletes from the keyring and from the session. false when the keyring
+    // could not be asked; the session's copy is gone either way.
     bool remove(const QString& key);
     void rememberForSession(const QString& key, const QString& password);
     // The text of the keyring's last error, for diagnostics.
     const QString& lastError() const { return lastError_; }
+    // A keyring that waits for the user (an unlock prompt) or hangs must not
+    // freeze the program: a call that takes longer counts as no answer. The
+    // keyring may still carry out a write that timed out once it wakes up.
+    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
 private:
+    // Runs the job to its end; nullptr (and lastError_ set) when the keyring
+    // did not answer in time.
+    template <typename J> std::unique_ptr<J> run(std::unique_ptr<J> job);
+    // Takes over the job's error, if any, as lastError_.
+    void noteError(const QKeychain::Job& job);
+
     QString service_;
+    std::chrono::milliseconds timeout_ = kDefaultTimeout;
     QHash<QString, QString> session_;
     QString lastError_;
 };

@@ -41,8 +41,9 @@ public:
 
 // Sets host, port, login and password of `server` and `database` on
 // `connection` (which closes it when they differ). When no keyring knew the
-// server's password, asks for it once per session. False when the user
-// cancelled that question.
+// server's password, asks for it once per session and keeps the answer in
+// store::passwords() for the session. False when the user cancelled that
+// question; the connection is then left as it was.
 bool ApplyServerLogin(db::Connection& connection, TServerNode& server, const QString& database);
 
 // The server list: loading it into the tree, and the Add server,
@@ -77,6 +78,10 @@ public:
     void acRemoveServerExecute();                   // on the tree's current node
 
 private:
+    // Writes the entry's values; the password goes to the keyring (or, where
+    // none takes it, into the session) when `withPassword`.
+    void writeServer(const QString& keyPath, const ServerFields& fields, bool withPassword);
+
     ObjectTree& tree_;
     store::SettingsStore& settings_;
     store::PasswordStore& passwords_;

@@ -1,0 +1,31 @@
+#include "app/about_window.h"
+
+#include "app/splash_window.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("About Tornquil"));
+
+    auto* logo = new QLabel(this);
+    logo->setFixedSize(400, 100);
+    logo->setPixmap(productLogo(logo->size(), this));
+
+    btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
+    btnOk_->setDefault(true);
+    connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(16);
+    layout->addWidget(logo, 0, Qt::AlignCenter);
+    layout->addWidget(btnOk_, 0, Qt::AlignCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+} // namespace app

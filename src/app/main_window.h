@@ -1,0 +1,145 @@
+#pragma once
+
+#include "app/window_menu.h"
+#include "db/connection.h"
+#include "store/settings_store.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QModelIndex;
+class QSplitter;
+class QTreeView;
+
+namespace tree {
+class ObjectTree;
+class ServerRegistry;
+class TreeNode;
+} // namespace tree
+
+namespace app {
+
+class HistoryPane;
+class TfrmSplash;
+
+// The main window: the object tree on the left, the child windows in the
+// middle, the history pane on the right (closed at start), a status bar with
+// two panels. It wires its actions to the command classes and runs start-up
+// and closing; the commands' own work lives in those classes.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    tree::ObjectTree& objectTree() const { return *tree_; }
+    QTreeView* treeView() const { return tvTree_; }
+    QMdiArea* mdiArea() const { return mdiArea_; }
+    HistoryPane* historyPane() const { return history_; }
+    // Tree, child windows and history pane, in this order.
+    QSplitter* splitter() const { return splitter_; }
+    QLabel* statusPanel(int i) const { return statusPanels_[i]; }
+    WindowMenu& windowMenu() const { return *windowMenu_; }
+    QMenu* menuDesigner() const { return menuDesigner_; }
+    tree::ServerRegistry& registry() const { return *registry_; }
+    const ChildWindowNotifications& notifications() const { return notifications_; }
+
+    // The scratch connection: pointed at one server at a time (database
+    // "mysql") to list databases and test server parameters.
+    db::Connection tmpDatabase;
+
+    void AppendHistory(const QString& line);
+
+    // What child windows call when they close (bound at start-up).
+    void OnTableWindowClose(tree::TreeNode* node);
+    void OnSqlWindowClose(tree::TreeNode* node);
+    void OnReportWindowClose(tree::TreeNode* node);
+    void OnDesignWindowClose(const QString& caption);
+    void OnWindowMenuClick(QAction* entry);
+
+    void acAddServerExecute();
+    void acEditServerExecute();
+    void acRemoveServerExecute();
+    void acAboutExecute();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Building the window.
+    QAction* makeAction(const char* name, const QString& caption, int image = -1);
+    void createActions();
+    void createMenus();
+    void createPanels();
+    void createStatusBar();
+
+    // Start-up, in this order; an error in a step skips the steps after it.
+    void startUp();
+    void loadTableActivity();
+    void loadSettings();
+    void loadServerList();
+    void emptyTableClipboard();
+    void bindNotifications();
+    void hideDesignerMenu();
+    void closeHistorySplitter();
+
+    // Closing, in this order.
+    void closeDatabaseConnections();
+    void saveTableActivity();
+
+    // The registry's hooks.
+    void showSplash();
+    void closeSplash();
+    void expandRoot();
+
+    // Tree events.
+    void treeContextMenu(const QPoint& pos);
+    void treeCurrentChanged(const QModelIndex& current);
+    void splitterMoved();
+
+    // Removes the Window-menu entry of a closed window and shows the
+    // tree's images again.
+    void windowClosed(const QString& caption);
+
+    tree::ObjectTree* tree_;
+    QTreeView* tvTree_ = nullptr;
+    QMdiArea* mdiArea_ = nullptr;
+    HistoryPane* history_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QLabel* statusPanels_[2] = {};
+    WindowMenu* windowMenu_ = nullptr;
+
+    QMenu* menuFile_ = nullptr;
+    QMenu* menuDesigner_ = nullptr;
+    QMenu* menuWindow_ = nullptr;
+    QMenu* menuHelp_ = nullptr;
+
+    QAction* acAddServer_ = nullptr;
+    QAction* acEditServer_ = nullptr;
+    QAction* acRemoveServer_ = nullptr;
+    QAction* acExitApp_ = nullptr;
+    QAction* acAbout_ = nullptr;
+    QAction* acNewDBDesign_ = nullptr;
+    QAction* acOpenDBDesign_ = nullptr;
+    QAction* acDesignPreferences_ = nullptr;
+
+    store::SettingsStore settings_;
+    std::unique_ptr<tree::ServerRegistry> registry_;
+    std::unique_ptr<TfrmSplash> splash_;
+    ChildWindowNotifications notifications_;
+
+    // Copy and Paste of tables: whether a table was copied, and its node.
+    struct TableClipboard
+    {
+        bool copied = false;
+        tree::TreeNode* node = nullptr;
+    } tableClipboard_;
+};
+
+} // namespace app

@@ -1,0 +1,132 @@
+#include "app/window_menu.h"
+
+#include "ui/icons.h"
+
+#include <QAction>
+#include <QCollator>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+
+namespace app {
+
+namespace {
+
+// A menu text shows '&' as a mnemonic marker; "&&" shows one '&'.
+QString menuText(const QString& caption)
+{
+    QString text = caption;
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
+WindowMenu::WindowMenu(QMenu* menu, QMdiArea* area, QObject* parent)
+    : QObject(parent), menu_(menu), area_(area)
+{
+    fixedSeparator_ = menu_->addSeparator();
+
+    acCloseAllWindows_ = menu_->addAction(ui::imageIcon(38), QStringLiteral("Close all"));
+    acCloseAllWindows_->setObjectName(QStringLiteral("acCloseAllWindows"));
+    connect(acCloseAllWindows_, &QAction::triggered, this, &WindowMenu::acCloseAllWindowsExecute);
+
+    acCascadeWindows_ = menu_->addAction(ui::imageIcon(37), QStringLiteral("Cascade"));
+    acCascadeWindows_->setObjectName(QStringLiteral("acCascadeWindows"));
+    connect(acCascadeWindows_, &QAction::triggered, this, &WindowMenu::acCascadeWindowsExecute);
+}
+
+QAction* WindowMenu::AddWindowMenuEntry(const QString& caption, int image)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+
+    QAction* before = fixedSeparator_;
+    for (QAction* entry : entries()) {
+        if (collator.compare(captionOf(entry), caption) > 0) {
+            before = entry;
+            break;
+        }
+    }
+
+    auto* entry = new QAction(ui::imageIcon(image), menuText(caption), menu_);
+    entry->setData(caption);
+    connect(entry, &QAction::triggered, this, [this, entry] { emit entryClicked(entry); });
+    menu_->insertAction(before, entry);
+    return entry;
+}
+
+bool WindowMenu::removeEntry(const QString& caption)
+{
+    for (QAction* entry : entries()) {
+        if (captionOf(entry) == caption) {
+            menu_->removeAction(entry);
+            // It may be the entry whose click is running right now.
+            entry->deleteLater();
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<QAction*> WindowMenu::entries() const
+{
+    QList<QAction*> out;
+    for (QAction* action : menu_->actions()) {
+        if (action == fixedSeparator_)
+            break;
+        out << action;
+    }
+    return out;
+}
+
+QString WindowMenu::captionOf(const QAction* entry)
+{
+    return entry ? entry->data().toString() : QString();
+}
+
+QMdiSubWindow* WindowMenu::findWindow(const QString& caption) const
+{
+    for (QMdiSubWindow* window : area_->subWindowList()) {
+        if (window->windowTitle() == caption)
+            return window;
+    }
+    return nullptr;
+}
+
+void WindowMenu::showWindow(const QString& caption)
+{
+    QMdiSubWindow* window = findWindow(caption);
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        area_->setActiveSubWindow(window);
+}
+
+void WindowMenu::closeWindowsWithCaptionPrefix(const QString& prefix)
+{
+    // A window's close handler may close or delete other windows.
+    const QList<QMdiSubWindow*> windows = area_->subWindowList();
+    for (QPointer<QMdiSubWindow> window : windows) {
+        if (window && window->windowTitle().startsWith(prefix))
+            window->close();
+    }
+}
+
+void WindowMenu::acCloseAllWindowsExecute()
+{
+    const QList<QMdiSubWindow*> windows = area_->subWindowList();
+    for (QPointer<QMdiSubWindow> window : windows) {
+        if (window)
+            window->close();
+    }
+}
+
+void WindowMenu::acCascadeWindowsExecute()
+{
+    area_->cascadeSubWindows();
+}
+
+} // namespace app

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace tree {
+class TreeNode;
+}
+
+namespace app {
+
+// What child windows tell the main window when they close, and what a click
+// on a Window-menu entry runs. The main window binds them at start-up; an
+// entry that is not bound does nothing, so callers go through the call*()
+// helpers.
+struct ChildWindowNotifications
+{
+    std::function<void(tree::TreeNode*)> OnTableWindowClose;
+    std::function<void(tree::TreeNode*)> OnSqlWindowClose;
+    std::function<void(tree::TreeNode*)> OnReportWindowClose;
+    std::function<void(const QString& caption)> OnDesignWindowClose;
+    std::function<void(QAction* entry)> OnWindowMenuClick;
+
+    template <class F, class... Args> static void call(const F& entry, Args&&... args)
+    {
+        if (entry)
+            entry(std::forward<Args>(args)...);
+    }
+};
+
+// The "Window" menu: one entry per open table, saved-SQL, report and designer
+// window, kept sorted by caption, followed by "Close all" and "Cascade". Child
+// windows are told apart by their captions, so finding and closing them by
+// caption lives here too.
+class WindowMenu : public QObject
+{
+    Q_OBJECT
+public:
+    // Fills `menu` with the fixed items; `area` holds the child windows.
+    WindowMenu(QMenu* menu, QMdiArea* area, QObject* parent = nullptr);
+
+    QMenu* menu() const { return menu_; }
+    QAction* acCloseAllWindows() const { return acCloseAllWindows_; }
+    QAction* acCascadeWindows() const { return acCascadeWindows_; }
+
+    // Inserts an entry before the first one whose caption sorts after
+    // `caption` (case-insensitive, in the user's locale); an equal caption
+    // goes after the existing one.
+    QAction* AddWindowMenuEntry(const QString& caption, int image);
+    // Removes the first entry whose caption equals `caption` exactly; false
+    // when there is none.
+    bool removeEntry(const QString& caption);
+    QList<QAction*> entries() const;
+    // The window caption an entry stands for (its menu text escapes '&').
+    static QString captionOf(const QAction* entry);
+
+    // The first child window with exactly this caption, or nullptr.
+    QMdiSubWindow* findWindow(const QString& caption) const;
+    // Restores the window with this caption when it is minimised, otherwise
+    // brings it to the front; nothing when there is none.
+    void showWindow(const QString& caption);
+    // Closes every child window whose caption begins with `prefix`.
+    void closeWindowsWithCaptionPrefix(const QString& prefix);
+
+    void acCloseAllWindowsExecute();
+    void acCascadeWindowsExecute();
+
+signals:
+    // An entry was clicked.
+    void entryClicked(QAction* entry);
+
+private:
+    QMenu* menu_;
+    QMdiArea* area_;
+    // The separator above "Close all": window entries go before it.
+    QAction* fixedSeparator_;
+    QAction* acCloseAllWindows_;
+    QAction* acCascadeWindows_;
+};
+
+} // namespace app

@@ -1,0 +1,321 @@
+#include "tree/server_registry.h"
+
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "store/options.h"
+#include "store/password_store.h"
+#include "store/settings_store.h"
+#include "tree/object_tree.h"
+#include "ui/prompter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+
+namespace tree {
+
+namespace {
+
+const QString kHostName = QStringLiteral("HostName");
+const QString kHostIP = QStringLiteral("HostIP");
+const QString kHostPort = QStringLiteral("HostPort");
+const QString kHostUser = QStringLiteral("HostUser");
+// Only ever read: files from before the keyring may still hold it.
+const QString kHostPass = QStringLiteral("HostPass");
+const QString kDefaultPort = QStringLiteral("3306");
+
+QString serverKey(const QString& subkey)
+{
+    return ServerRegistry::serversGroup() + QLatin1Char('/') + subkey;
+}
+
+// A missing value reads as empty; a number typed into the file by hand reads
+// as its text.
+QString readText(const store::SettingsStore& settings, const QString& group, const QString& name)
+{
+    if (const std::optional<QString> text = settings.readString(group, name))
+        return *text;
+    if (const std::optional<int> number = settings.readInt(group, name))
+        return QString::number(*number);
+    return {};
+}
+
+unsigned portNumber(const QString& text)
+{
+    bool ok = false;
+    const unsigned port = text.toUInt(&ok);
+    return ok && port <= 65535 ? port : db::Connection::DefaultPort;
+}
+
+// The number of a subkey, or 0 when the name is not a plain decimal number.
+qint64 subkeyNumber(const QString& name)
+{
+    const bool digitsOnly =
+        !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) { return c.isDigit(); });
+    bool ok = false;
+    const qint64 number = digitsOnly ? name.toLongLong(&ok) : 0;
+    return ok ? number : 0;
+}
+
+// The subkey for a new server: one more than the last existing name in
+// case-insensitive text order, at least five digits. A name that is already
+// taken (text order is not number order) is never reused.
+QString nextSubkey(QStringList existing)
+{
+    qint64 number = 1;
+    if (!existing.isEmpty()) {
+        std::sort(existing.begin(), existing.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        number = subkeyNumber(existing.last()) + 1;
+    }
+    QString name = QString::number(number).rightJustified(5, QLatin1Char('0'));
+    while (existing.contains(name, Qt::CaseInsensitive))
+        name = QString::number(++number).rightJustified(5, QLatin1Char('0'));
+    return name;
+}
+
+// Stores the password in the keyring; where no keyring takes it, the
+// program still knows it until it ends.
+void storePassword(store::PasswordStore& passwords, const QString& key, const QString& password)
+{
+    if (!passwords.write(key, password))
+        passwords.rememberForSession(key, password);
+}
+
+bool applyLogin(db::Connection& connection, TServerNode& server, const QString& database,
+                store::PasswordStore& passwords)
+{
+    if (!server.PasswordKnown) {
+        const QString caption =
+            QStringLiteral("Password for %1@%2 (%3)").arg(server.HostUser, server.HostIP, server.HostName);
+        const std::optional<QString> answer = ui::prompter().textInput(caption, QString(), true);
+        if (!answer)
+            return false;
+        server.HostPass = *answer;
+        server.PasswordKnown = true;
+        passwords.rememberForSession(server.HostRegNumber, *answer);
+    }
+    connection.setHostName(server.HostIP);
+    connection.setPort(portNumber(server.HostPort));
+    connection.setUser(server.HostUser);
+    connection.setPassword(server.HostPass);
+    connection.setDatabase(database);
+    return true;
+}
+
+// Waits `milliseconds` with the user locked out but the windows still painted.
+void waitShowingSplash(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (true) {
+        const qint64 left = milliseconds - timer.elapsed();
+        if (left <= 0)
+            break;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
+                                            int(std::min<qint64>(left, 20)));
+        QThread::msleep(ulong(std::min<qint64>(left, 10)));
+    }
+}
+
+ServerFields fieldsOf(const TServerNode& server)
+{
+    return {server.HostName, server.HostIP, server.HostPort, server.HostUser, server.HostPass};
+}
+
+} // namespace
+
+bool ApplyServerLogin(db::Connection& connection, TServerNode& server, const QString& database)
+{
+    return applyLogin(connection, server, database, store::passwords());
+}
+
+ServerRegistry::ServerRegistry(ObjectTree& tree, store::SettingsStore& settings,
+                               store::PasswordStore& passwords, db::Connection& scratch, Hooks hooks)
+    : tree_(tree), settings_(settings), passwords_(passwords), scratch_(scratch), hooks_(std::move(hooks))
+{}
+
+void ServerRegistry::LoadServerList()
+{
+    // From the last node to the second: each one is a leaf when its turn comes.
+    const std::vector<TreeNode*> nodes = tree_.nodesInOrder();
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+        tree_.deleteNode(*it);
+
+    if (hooks_.showSplash)
+        hooks_.showSplash();
+
+    for (const QString& subkey : settings_.subgroups(serversGroup()))
+        AddServerNode(serverKey(subkey), tree_.root());
+
+    waitShowingSplash(store::options().SplashPeriod);
+    if (hooks_.closeSplash)
+        hooks_.closeSplash();
+    if (hooks_.expandRoot)
+        hooks_.expandRoot();
+}
+
+bool ServerRegistry::AddServerNode(const QString& keyPath, TreeNode* root)
+{
+    if (!root || keyPath.isEmpty())
+        return false;
+
+    auto server = std::make_unique<TServerNode>();
+    server->HostName = readText(settings_, keyPath, kHostName);
+    server->HostIP = readText(settings_, keyPath, kHostIP);
+    server->HostPort = readText(settings_, keyPath, kHostPort);
+    if (server->HostPort.isEmpty())
+        server->HostPort = kDefaultPort;
+    server->HostUser = readText(settings_, keyPath, kHostUser);
+    server->HostRegNumber = keyPath;
+    server->InitDone = false;
+
+    if (settings_.hasValue(keyPath, kHostPass)) {
+        // A password in clear from an older file: into the keyring with it.
+        server->HostPass = readText(settings_, keyPath, kHostPass);
+        server->PasswordKnown = true;
+        if (passwords_.write(keyPath, server->HostPass))
+            settings_.removeValue(keyPath, kHostPass);
+    } else if (const std::optional<QString> password = passwords_.read(keyPath)) {
+        server->HostPass = *password;
+        server->PasswordKnown = true;
+    } else {
+        server->PasswordKnown = false;
+    }
+
+    if (ServerNameExists(server->HostName)) {
+        ui::prompter().warning(QStringLiteral("Server name is not unique [") + server->HostName +
+                               QStringLiteral("]! This may cause serious troubles(tm)!!"));
+    }
+
+    const QString text = server->HostName;
+    tree_.addNode(root, text, std::move(server), 6);
+    return true;
+}
+
+bool ServerRegistry::ServerNameExists(const QString& name) const
+{
+    const TreeNode* root = tree_.root();
+    for (int i = 0; i < root->childCount(); ++i) {
+        const auto* server = root->child(i)->objectAs<TServerNode>();
+        if (server && server->HostName == name)
+            return true;
+    }
+    return false;
+}
+
+bool ServerRegistry::TestServerConnection(TServerNode* server)
+{
+    if (!server || !applyLogin(scratch_, *server, QStringLiteral("mysql"), passwords_))
+        return false;
+    try {
+        scratch_.close();
+        scratch_.open();
+        return true;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+void ServerRegistry::writeServer(const QString& keyPath, const ServerFields& fields, bool withPassword)
+{
+    const bool written = settings_.writeString(keyPath, kHostName, fields.name) &&
+                         settings_.writeString(keyPath, kHostIP, fields.ip) &&
+                         settings_.writeString(keyPath, kHostPort, fields.port) &&
+                         settings_.writeString(keyPath, kHostUser, fields.user);
+    if (written && withPassword)
+        storePassword(passwords_, keyPath, fields.password);
+}
+
+void ServerRegistry::acAddServerExecute(ServerDialog& dialog)
+{
+    ServerFields initial;
+    initial.port = kDefaultPort;
+    const std::optional<ServerFields> fields = dialog.edit(initial, false);
+    if (!fields)
+        return;
+
+    if (fields->name.isEmpty() || fields->ip.isEmpty() || fields->user.isEmpty()) {
+        ui::prompter().warning(QStringLiteral("Incomplete server specification! Server nor added!!"));
+        return;
+    }
+    if (ServerNameExists(fields->name)) {
+        ui::prompter().warning(QStringLiteral("Server name is not unique [") + fields->name +
+                               QStringLiteral("]! This may cause serious troubles(tm)! You are NOT allowed "
+                                              "to do this!!"));
+        return;
+    }
+
+    writeServer(serverKey(nextSubkey(settings_.subgroups(serversGroup()))), *fields, true);
+    LoadServerList();
+}
+
+void ServerRegistry::acEditServerExecute(ServerDialog& dialog)
+{
+    TreeNode* node = tree_.currentNode();
+    auto* server = node ? node->objectAs<TServerNode>() : nullptr;
+    if (!server)
+        return;
+
+    const ServerFields before = fieldsOf(*server);
+    const std::optional<ServerFields> fields = dialog.edit(before, true);
+    if (!fields || *fields == before)
+        return;
+
+    if (store::options().Idiotic == 1 &&
+        ui::prompter().askYesNo(QStringLiteral("You have changed the server properties! This will close all "
+                                               "open databases, tables and SQL objects on that server!!"
+                                               "\r\n\r\nAre you sure?")) != ui::YesNo::Yes)
+        return;
+
+    // A password nobody knew, left empty, stays unknown rather than
+    // becoming an empty one.
+    const bool passwordGiven = server->PasswordKnown || !fields->password.isEmpty();
+    writeServer(server->HostRegNumber, *fields, passwordGiven);
+
+    server->HostName = fields->name;
+    server->HostIP = fields->ip;
+    server->HostPort = fields->port;
+    server->HostUser = fields->user;
+    if (passwordGiven) {
+        server->HostPass = fields->password;
+        server->PasswordKnown = true;
+    }
+
+    if (node->childCount() > 0) {
+        if (hooks_.closeWindowsWithCaptionPrefix)
+            hooks_.closeWindowsWithCaptionPrefix(node->text() + QLatin1Char('.'));
+        tree_.deleteChildren(node);
+        server->InitDone = false;
+        if (TestServerConnection(server) && hooks_.expandServer)
+            hooks_.expandServer(node);
+    }
+}
+
+void ServerRegistry::acRemoveServerExecute()
+{
+    TreeNode* node = tree_.currentNode();
+    auto* server = node ? node->objectAs<TServerNode>() : nullptr;
+    if (!server)
+        return;
+
+    if (store::options().Idiotic == 1 &&
+        ui::prompter().askYesNo(
+            QStringLiteral("You are going to remove the server [") + server->HostName +
+            QStringLiteral("]! This action will REALLY remove the server from the tree!!") +
+            QStringLiteral("\r\n\r\n") + QStringLiteral("Are you sure?")) != ui::YesNo::Yes)
+        return;
+
+    if (!server->HostRegNumber.isEmpty()) {
+        settings_.removeGroup(server->HostRegNumber);
+        passwords_.remove(server->HostRegNumber);
+    }
+    tree_.deleteNode(node);
+}
+
+} // namespace tree

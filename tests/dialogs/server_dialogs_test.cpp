@@ -1,0 +1,265 @@
+// The server dialog and the text input dialog, driven as real modal dialogs
+// on the offscreen platform.
+#include "dialogs/add_server_dialog.h"
+#include "dialogs/text_input_dialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace tree {
+static void PrintTo(const ServerFields& f, std::ostream* os)
+{
+    *os << '{' << f.name.toStdString() << ", " << f.ip.toStdString() << ", " << f.port.toStdString() << ", "
+        << f.user.toStdString() << ", " << f.password.toStdString() << '}';
+}
+} // namespace tree
+
+namespace {
+
+using dialogs::TfrmAddServer;
+using dialogs::TfrmTextInput;
+using tree::ServerFields;
+
+// Runs `action` on the modal dialog that the next call opens, once it is the
+// active window (keys sent to an inactive window can get lost). A dialog still
+// open after a few seconds is a failure and is closed so the test ends.
+void onModal(std::function<void(QDialog*)> action)
+{
+    QTimer::singleShot(0, qApp, [action = std::move(action)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no modal dialog is showing";
+            return;
+        }
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog))
+            ADD_FAILURE() << "the dialog never became the active window";
+        QTimer::singleShot(5000, dialog, [dialog] {
+            ADD_FAILURE() << "dialog \"" << dialog->windowTitle().toStdString() << "\" left open";
+            dialog->reject();
+        });
+        action(dialog);
+    });
+}
+
+QStringList buttonTexts(const QWidget* dialog)
+{
+    QStringList texts;
+    const auto* box = dialog->findChild<QDialogButtonBox*>();
+    if (box) {
+        for (QAbstractButton* b : box->buttons())
+            texts << b->text();
+    }
+    texts.sort();
+    return texts;
+}
+
+// The next widget that Tab moves to.
+QWidget* nextTabStop(QWidget* widget)
+{
+    QWidget* next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+QPushButton* defaultButton(const QWidget* dialog)
+{
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (b->isDefault())
+            return b;
+    }
+    return nullptr;
+}
+
+TEST(TfrmAddServer, ShowsItsFieldsInOrderWithTheirLabels)
+{
+    TfrmAddServer dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    EXPECT_EQ(dialog.windowTitle(), "Add server");
+    EXPECT_TRUE(dialog.isModal());
+    const struct
+    {
+        QString label;
+        QString field;
+    } rows[] = {
+        {"Name:", "edName"}, {"IP:", "edIP"},         {"Port:", "edPort"},
+        {"User:", "edUser"}, {"Password:", "edPass"},
+    };
+    int lastY = -1;
+    QWidget* focus = nullptr;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field.toStdString());
+        auto* field = dialog.findChild<QLineEdit*>(row.field);
+        ASSERT_NE(field, nullptr);
+        QLabel* label = nullptr;
+        for (QLabel* l : dialog.findChildren<QLabel*>()) {
+            if (l->buddy() == field)
+                label = l;
+        }
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), row.label);
+        // One under the other, in this order, and Tab goes the same way.
+        const int y = field->mapTo(&dialog, QPoint()).y();
+        EXPECT_GT(y, lastY);
+        lastY = y;
+        if (focus) {
+            EXPECT_EQ(nextTabStop(focus), field);
+        }
+        focus = field;
+    }
+    EXPECT_EQ(dialog.edPort()->text(), "3306");
+    EXPECT_TRUE(dialog.edPort()->alignment() & Qt::AlignRight);
+    EXPECT_EQ(dialog.edPass()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.fields(), (ServerFields{"", "", "3306", "", ""}));
+    EXPECT_EQ(buttonTexts(&dialog), QStringList({"Cancel", "OK"}));
+    ASSERT_NE(defaultButton(&dialog), nullptr);
+    EXPECT_EQ(defaultButton(&dialog)->text(), "OK");
+    // Fixed size: the user cannot resize it.
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+}
+
+TEST(QtServerDialog, EnterGivesTheFieldsAndEscapeNothing)
+{
+    const ServerFields stored{"Main", "db.example", "3307", "root", "s3cret"};
+    const struct
+    {
+        const char* name;
+        ServerFields initial;
+        bool properties;
+        QString caption;
+        std::function<void(TfrmAddServer*)> edit;
+        Qt::Key key;
+        std::optional<ServerFields> expected;
+    } cases[] = {
+        {"new server typed in, Enter in the last field",
+         {"", "", "3306", "", ""},
+         false,
+         "Add server",
+         [](TfrmAddServer* d) {
+             QTest::keyClicks(d->edName(), "Main");
+             QTest::keyClicks(d->edIP(), "10.0.0.7");
+             QTest::keyClicks(d->edUser(), "admin");
+             QTest::keyClicks(d->edPass(), "p*ss");
+             d->edPass()->setFocus();
+         },
+         Qt::Key_Return,
+         ServerFields{"Main", "10.0.0.7", "3306", "admin", "p*ss"}},
+        {"properties shown and kept, Enter in the name", stored, true, "Server Properties",
+         [](TfrmAddServer* d) { d->edName()->setFocus(); }, Qt::Key_Enter, stored},
+        {"properties edited, then Escape", stored, true, "Server Properties",
+         [](TfrmAddServer* d) {
+             QTest::keyClicks(d->edIP(), "x");
+             d->edIP()->setFocus();
+         },
+         Qt::Key_Escape, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        onModal([&](QDialog* modal) {
+            seen = true;
+            auto* dialog = qobject_cast<TfrmAddServer*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), c.caption);
+            EXPECT_EQ(dialog->fields(), c.initial);
+            c.edit(dialog);
+            QTest::keyClick(QApplication::focusWidget(), c.key);
+        });
+        dialogs::QtServerDialog serverDialog;
+        EXPECT_EQ(serverDialog.edit(c.initial, c.properties), c.expected);
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(TfrmTextInput, IsAOneFieldPromptWithOkAndCancel)
+{
+    TfrmTextInput dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Text input");
+    EXPECT_TRUE(dialog.isModal());
+    ASSERT_NE(dialog.findChild<QLineEdit*>("edValue"), nullptr);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("edValue"), dialog.edValue());
+    EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 1);
+    EXPECT_EQ(dialog.edValue()->echoMode(), QLineEdit::Normal);
+    dialog.setPassword(true);
+    EXPECT_EQ(dialog.edValue()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(buttonTexts(&dialog), QStringList({"Cancel", "OK"}));
+    ASSERT_NE(defaultButton(&dialog), nullptr);
+    EXPECT_EQ(defaultButton(&dialog)->text(), "OK");
+}
+
+TEST(TfrmTextInput, AskGivesTheTextOnEnterAndNothingOnEscape)
+{
+    const struct
+    {
+        const char* name;
+        QString caption;
+        QString initial;
+        bool password;
+        QString typed;
+        Qt::Key key;
+        QString expectedCaption;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"password",
+         "Password for root@db1 (Main)",
+         {},
+         true,
+         "s3cr*t",
+         Qt::Key_Return,
+         "Password for root@db1 (Main)",
+         "s3cr*t"},
+        {"prefilled text is replaced by typing", "New table name", "old_table", false, "new_table",
+         Qt::Key_Return, "New table name", "new_table"},
+        {"prefilled text kept",
+         "New table name",
+         "old_table",
+         false,
+         {},
+         Qt::Key_Enter,
+         "New table name",
+         "old_table"},
+        {"empty answer is an answer", "Default value", {}, false, {}, Qt::Key_Return, "Default value", ""},
+        {"no caption", {}, {}, false, "x", Qt::Key_Return, "Text input", "x"},
+        {"escape cancels", "Password for root@db1 (Main)", "typed before", true, "more", Qt::Key_Escape,
+         "Password for root@db1 (Main)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        onModal([&](QDialog* modal) {
+            seen = true;
+            EXPECT_EQ(modal->windowTitle(), c.expectedCaption);
+            auto* edit = modal->findChild<QLineEdit*>("edValue");
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text(), c.initial);
+            EXPECT_EQ(edit->echoMode(), c.password ? QLineEdit::Password : QLineEdit::Normal);
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            QTest::keyClicks(edit, c.typed);
+            QTest::keyClick(edit, c.key);
+        });
+        EXPECT_EQ(TfrmTextInput::ask(nullptr, c.caption, c.initial, c.password), c.expected);
+        EXPECT_TRUE(seen);
+    }
+}
+
+} // namespace
