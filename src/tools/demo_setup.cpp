@@ -1,11 +1,15 @@
 // tornquil-demo-setup <name> <host> <port> <login>
 // Adds the server to the server list in the settings file, or updates the
-// entry of that name (the sample server gets a new port on every start).
+// entry of that name (the sample server gets a new port on every start). The
+// password comes from the environment (TORNQUIL_TEST_PASSWORD, not the command
+// line, where other users could read it) and goes to the desktop keyring.
+#include "store/password_store.h"
 #include "store/settings_store.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -37,5 +41,15 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("Server \"%s\" is in %s\n", qPrintable(args[1]), qPrintable(settings.filePath()));
+
+    if (qEnvironmentVariableIsSet("TORNQUIL_TEST_PASSWORD")) {
+        store::PasswordStore passwords;
+        if (passwords.write(group, qEnvironmentVariable("TORNQUIL_TEST_PASSWORD")))
+            std::printf("Its password is in the desktop keyring.\n");
+        else
+            std::printf("No desktop keyring answered (%s): Tornquil asks for the password when it "
+                        "first connects.\n",
+                        qPrintable(passwords.lastError()));
+    }
     return 0;
 }
