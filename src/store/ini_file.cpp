@@ -1,9 +1,8 @@
 #include "store/ini_file.h"
 
-#include <QDir>
+#include "store/atomic_file.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -87,18 +86,7 @@ bool IniFile::save(const QString& path) const
             text += key + QLatin1Char('=') + value + QLatin1Char('\n');
     }
 
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, text.toUtf8());
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const

@@ -1,9 +1,9 @@
 #include "store/settings_store.h"
 
-#include <QDir>
+#include "store/atomic_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -270,21 +270,7 @@ bool SettingsStore::save(const Contents& contents) const
         writeValues(group);
     }
 
-    if (m_path.isEmpty())
-        return false;
-    const QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(m_path, text.toUtf8());
 }
 
 std::optional<SettingsStore::Data> SettingsStore::find(const QString& group, const QString& name) const
