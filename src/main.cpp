@@ -1,7 +1,9 @@
 #include "app/main_window.h"
+#include "dialogs/qt_prompter.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -30,6 +32,11 @@ public:
 int main(int argc, char** argv)
 {
     Application application(argc, argv);
+    // Real dialogs from here on; back to the stderr default before the
+    // prompter goes, so nothing that runs later reaches a dead one.
+    dialogs::QtPrompter prompter;
+    ui::setPrompter(&prompter);
+    const auto uninstall = qScopeGuard([] { ui::setPrompter(nullptr); });
     QApplication::setApplicationName(QStringLiteral("Tornquil"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tornquil"));
 

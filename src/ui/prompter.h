@@ -7,12 +7,20 @@
 
 namespace ui {
 
-enum class YesNo { Yes, No };
-enum class OkCancel { Ok, Cancel };
+enum class YesNo
+{
+    Yes,
+    No
+};
+enum class OkCancel
+{
+    Ok,
+    Cancel
+};
 
 // Every message and question the program puts to the user goes through a
-// Prompter. The program installs a QtPrompter (real dialogs); tests install a
-// ScriptedPrompter that records each text and answers from a queue.
+// Prompter. The program installs dialogs::QtPrompter (real dialogs); tests
+// install a ScriptedPrompter that records each text and answers from a queue.
 //
 // Texts are shown as given; "\r\n" in a text is shown as a line break.
 class Prompter
@@ -39,7 +47,9 @@ public:
     virtual std::optional<QString> chooseFolder(const QString& caption, const QString& folder) = 0;
 };
 
-// The program-wide prompter. Until one is installed this is a QtPrompter.
+// The program-wide prompter. Until one is installed this writes each message,
+// question and input caption to stderr as one line starting "tornquil: " and
+// answers No, Cancel or nothing; the ui layer itself never opens a dialog.
 Prompter& prompter();
 // Installs `p` (not owned) and returns the one it replaces; nullptr restores the default.
 Prompter* setPrompter(Prompter* p);

@@ -1,9 +1,11 @@
-// The server dialog and the text input dialog, driven as real modal dialogs
-// on the offscreen platform.
+// The server dialog and the text and date input dialogs, driven as real modal
+// dialogs on the offscreen platform.
 #include "dialogs/add_server_dialog.h"
+#include "dialogs/date_input_dialog.h"
 #include "dialogs/text_input_dialog.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLayout>
@@ -23,6 +25,11 @@ static void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
+static void PrintTo(const QDateTime& dt, std::ostream* os)
+{
+    *os << dt.toString(Qt::ISODateWithMs).toStdString();
+}
+
 namespace tree {
 static void PrintTo(const ServerFields& f, std::ostream* os)
 {
@@ -34,6 +41,7 @@ static void PrintTo(const ServerFields& f, std::ostream* os)
 namespace {
 
 using dialogs::TfrmAddServer;
+using dialogs::TfrmDateInput;
 using dialogs::TfrmTextInput;
 using tree::ServerFields;
 
@@ -260,6 +268,68 @@ TEST(TfrmTextInput, AskGivesTheTextOnEnterAndNothingOnEscape)
         EXPECT_EQ(TfrmTextInput::ask(nullptr, c.caption, c.initial, c.password), c.expected);
         EXPECT_TRUE(seen);
     }
+}
+
+TEST(TfrmDateInput, IsAOneFieldPromptWithACalendarAndOkAndCancel)
+{
+    TfrmDateInput dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Date input");
+    EXPECT_TRUE(dialog.isModal());
+    ASSERT_NE(dialog.findChild<QDateTimeEdit*>("edValue"), nullptr);
+    EXPECT_EQ(dialog.findChild<QDateTimeEdit*>("edValue"), dialog.edValue());
+    EXPECT_EQ(dialog.findChildren<QDateTimeEdit*>().size(), 1);
+    EXPECT_TRUE(dialog.edValue()->calendarPopup());
+    EXPECT_EQ(buttonTexts(&dialog), QStringList({"Cancel", "OK"}));
+    ASSERT_NE(defaultButton(&dialog), nullptr);
+    EXPECT_EQ(defaultButton(&dialog)->text(), "OK");
+}
+
+TEST(TfrmDateInput, AskGivesTheDateOnEnterAndNothingOnEscape)
+{
+    const QDateTime initial(QDate(2023, 12, 31), QTime(22, 15, 0));
+    const QDateTime edited(QDate(2024, 2, 29), QTime(6, 30, 45));
+    const struct
+    {
+        const char* name;
+        QString caption;
+        std::optional<QDateTime> edit;
+        Qt::Key key;
+        QString expectedCaption;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        {"edited, Return", "Run event at", edited, Qt::Key_Return, "Run event at", edited},
+        {"prefilled date kept, Enter", "Run event at", std::nullopt, Qt::Key_Enter, "Run event at", initial},
+        {"no caption", {}, edited, Qt::Key_Return, "Date input", edited},
+        {"escape cancels", "Run event at", edited, Qt::Key_Escape, "Run event at", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        onModal([&](QDialog* modal) {
+            seen = true;
+            EXPECT_EQ(modal->windowTitle(), c.expectedCaption);
+            auto* edit = modal->findChild<QDateTimeEdit*>("edValue");
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->dateTime(), initial);
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            if (c.edit)
+                edit->setDateTime(*c.edit);
+            QTest::keyClick(edit, c.key);
+        });
+        EXPECT_EQ(TfrmDateInput::ask(nullptr, c.caption, initial), c.expected);
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(TfrmDateInput, AskWithoutAStartingDateStartsAtNow)
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    onModal(
+        [](QDialog* modal) { QTest::keyClick(modal->findChild<QDateTimeEdit*>("edValue"), Qt::Key_Return); });
+    const std::optional<QDateTime> answer = TfrmDateInput::ask(nullptr, "Run event at", QDateTime());
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_GE(*answer, before);
+    EXPECT_LE(*answer, QDateTime::currentDateTime().addSecs(1));
 }
 
 } // namespace

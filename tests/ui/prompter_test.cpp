@@ -1,15 +1,5 @@
 #include "support/scripted_prompter.h"
 #include "ui/prompter.h"
-#include "ui/qt_prompter.h"
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDateTimeEdit>
-#include <QDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -17,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 
 // Readable gtest output for Qt values (found by argument-dependent lookup).
 static void PrintTo(const QString& s, std::ostream* os)
@@ -51,58 +42,6 @@ QString shown(const std::optional<QDateTime>& v)
     return v ? v->toString(Qt::ISODate) : QStringLiteral("<none>");
 }
 
-// Queues `action` to run on the modal dialog the next prompt opens: queued
-// before the prompt is called, it fires inside the dialog's own event loop.
-void onModal(std::function<void(QWidget*)> action)
-{
-    QTimer::singleShot(0, qApp, [action = std::move(action)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            ADD_FAILURE() << "no modal dialog is showing";
-            return;
-        }
-        action(modal);
-    });
-}
-
-// A dialog under test still open after a few seconds means the action failed
-// to close it; fail and close it so the test ends instead of hanging.
-class ModalWatchdog
-{
-public:
-    ModalWatchdog()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            ADD_FAILURE() << "modal dialog \"" << modal->windowTitle().toStdString() << "\" left open";
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->done(QDialog::Rejected);
-            else
-                modal->close();
-        });
-        m_timer.start(5000);
-    }
-
-private:
-    QTimer m_timer;
-};
-
-// Sets the application display name for the length of a test.
-class DisplayNameScope
-{
-public:
-    explicit DisplayNameScope(const QString& name) : m_saved(QGuiApplication::applicationDisplayName())
-    {
-        QGuiApplication::setApplicationDisplayName(name);
-    }
-    ~DisplayNameScope() { QGuiApplication::setApplicationDisplayName(m_saved); }
-
-private:
-    QString m_saved;
-};
-
 TEST(DisplayText, TurnsEveryCarriageReturnIntoOneLineBreak)
 {
     const struct
@@ -127,15 +66,18 @@ TEST(DisplayText, TurnsEveryCarriageReturnIntoOneLineBreak)
     }
 }
 
-TEST(SetPrompter, InstallsAndRestoresAndFallsBackToTheQtPrompter)
+TEST(SetPrompter, InstallsAndRestoresAndFallsBackToTheDefault)
 {
     ui::Prompter& fallback = ui::prompter();
-    EXPECT_NE(dynamic_cast<ui::QtPrompter*>(&fallback), nullptr);
 
-    ui::QtPrompter mine;
-    EXPECT_EQ(ui::setPrompter(&mine), nullptr);
-    EXPECT_EQ(&ui::prompter(), &mine);
-    EXPECT_EQ(ui::setPrompter(nullptr), &mine);
+    {
+        test::ScriptedPrompter mine;
+        EXPECT_EQ(ui::setPrompter(nullptr), &mine);
+        EXPECT_EQ(&ui::prompter(), &fallback);
+        EXPECT_EQ(ui::setPrompter(&mine), nullptr);
+        EXPECT_EQ(&ui::prompter(), &mine);
+        // Going out of scope puts back the one it replaced: the default.
+    }
     EXPECT_EQ(&ui::prompter(), &fallback);
 
     {
@@ -148,6 +90,64 @@ TEST(SetPrompter, InstallsAndRestoresAndFallsBackToTheQtPrompter)
         EXPECT_EQ(&ui::prompter(), &outer);
     }
     EXPECT_EQ(&ui::prompter(), &fallback);
+}
+
+// With no prompter installed nothing waits for a user: each prompt is one line
+// on stderr and every question is declined.
+TEST(DefaultPrompter, WritesEachPromptToStderrAsOneLineAndAnswersNothing)
+{
+    ui::Prompter* const saved = ui::setPrompter(nullptr);
+    const struct
+    {
+        const char* name;
+        std::function<QString(ui::Prompter&)> ask;
+        std::string line;
+        QString answer;
+    } cases[] = {
+        {"information",
+         [](ui::Prompter& p) {
+             p.information("Connected");
+             return QString();
+         },
+         "tornquil: Connected\n", ""},
+        {"warning with line breaks",
+         [](ui::Prompter& p) {
+             p.warning("Row count changed\r\nReload?\rNow");
+             return QString();
+         },
+         "tornquil: Row count changed Reload? Now\n", ""},
+        {"error",
+         [](ui::Prompter& p) {
+             p.error("Lost <connection>");
+             return QString();
+         },
+         "tornquil: Lost <connection>\n", ""},
+        {"yes/no", [](ui::Prompter& p) { return shown(p.askYesNo("Drop table `t`?")); },
+         "tornquil: Drop table `t`?\n", "No"},
+        {"ok/cancel", [](ui::Prompter& p) { return shown(p.askOkCancel("Kill query 12?")); },
+         "tornquil: Kill query 12?\n", "Cancel"},
+        {"text input", [](ui::Prompter& p) { return shown(p.textInput("New name", "old_table")); },
+         "tornquil: New name\n", "<none>"},
+        {"password input", [](ui::Prompter& p) { return shown(p.textInput("Password", "s3cret", true)); },
+         "tornquil: Password\n", "<none>"},
+        {"date input",
+         [](ui::Prompter& p) { return shown(p.dateInput("Run at", QDateTime::currentDateTime())); },
+         "tornquil: Run at\n", "<none>"},
+        {"open file", [](ui::Prompter& p) { return shown(p.openFile("Open script", "/tmp", {})); },
+         "tornquil: Open script\n", "<none>"},
+        {"save file", [](ui::Prompter& p) { return shown(p.saveFile("Save script", "/tmp/a.sql", {})); },
+         "tornquil: Save script\n", "<none>"},
+        {"folder", [](ui::Prompter& p) { return shown(p.chooseFolder("Dump folder", "/tmp")); },
+         "tornquil: Dump folder\n", "<none>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const QString answer = c.ask(ui::prompter());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(answer, c.answer);
+    }
+    ui::setPrompter(saved);
 }
 
 TEST(ScriptedPrompter, RecordsEveryPromptAndAnswersInOrder)
@@ -279,163 +279,6 @@ TEST(ScriptedPrompter, FlagsAnswersLeftUnusedAndStillRestoresThePrompter)
         },
         "1 queued answer(s) unused: Text \"never asked\"");
     EXPECT_EQ(&ui::prompter(), before);
-}
-
-TEST(QtPrompter, MessageBoxesShowThePlainTextWithTheirIconAndCaption)
-{
-    const DisplayNameScope name("Caption Check");
-    const ModalWatchdog watchdog;
-    const QString text = "Line one\r\nLine <b>two</b>";
-    const struct
-    {
-        const char* name;
-        std::function<void(ui::Prompter&)> show;
-        QMessageBox::Icon icon;
-    } cases[] = {
-        {"information", [&](ui::Prompter& p) { p.information(text); }, QMessageBox::Information},
-        {"warning", [&](ui::Prompter& p) { p.warning(text); }, QMessageBox::Warning},
-        {"error", [&](ui::Prompter& p) { p.error(text); }, QMessageBox::Critical},
-    };
-    ui::QtPrompter prompter;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool seen = false;
-        onModal([&](QWidget* modal) {
-            seen = true;
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->icon(), c.icon);
-            EXPECT_EQ(box->windowTitle(), "Caption Check");
-            EXPECT_EQ(box->text(), "Line one\nLine <b>two</b>");
-            EXPECT_EQ(box->textFormat(), Qt::PlainText);
-            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        });
-        c.show(prompter);
-        EXPECT_TRUE(seen);
-    }
-}
-
-TEST(QtPrompter, QuestionsReturnTheButtonChosenOnARealMessageBox)
-{
-    const ModalWatchdog watchdog;
-    auto click = [](QMessageBox::StandardButton which) {
-        return [which](QMessageBox* box) {
-            QAbstractButton* button = box->button(which);
-            ASSERT_NE(button, nullptr);
-            QTest::mouseClick(button, Qt::LeftButton);
-        };
-    };
-    auto press = [](Qt::Key key) { return [key](QMessageBox* box) { QTest::keyClick(box, key); }; };
-    auto yesNo = [](ui::Prompter& p) { return shown(p.askYesNo("Drop table `t`?")); };
-    auto okCancel = [](ui::Prompter& p) { return shown(p.askOkCancel("Kill query 12?")); };
-    const struct
-    {
-        const char* name;
-        std::function<QString(ui::Prompter&)> ask;
-        QMessageBox::StandardButtons buttons;
-        std::function<void(QMessageBox*)> act;
-        QString expected;
-    } cases[] = {
-        {"yes/no: click No", yesNo, QMessageBox::Yes | QMessageBox::No, click(QMessageBox::No), "No"},
-        {"yes/no: click Yes", yesNo, QMessageBox::Yes | QMessageBox::No, click(QMessageBox::Yes), "Yes"},
-        {"yes/no: Enter takes the default", yesNo, QMessageBox::Yes | QMessageBox::No, press(Qt::Key_Return),
-         "Yes"},
-        {"yes/no: Escape is No", yesNo, QMessageBox::Yes | QMessageBox::No, press(Qt::Key_Escape), "No"},
-        {"ok/cancel: click Cancel", okCancel, QMessageBox::Ok | QMessageBox::Cancel,
-         click(QMessageBox::Cancel), "Cancel"},
-        {"ok/cancel: click Ok", okCancel, QMessageBox::Ok | QMessageBox::Cancel, click(QMessageBox::Ok),
-         "Ok"},
-        {"ok/cancel: Escape is Cancel", okCancel, QMessageBox::Ok | QMessageBox::Cancel,
-         press(Qt::Key_Escape), "Cancel"},
-    };
-    ui::QtPrompter prompter;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool seen = false;
-        onModal([&](QWidget* modal) {
-            seen = true;
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->icon(), QMessageBox::Question);
-            EXPECT_EQ(box->standardButtons(), c.buttons);
-            c.act(box);
-        });
-        EXPECT_EQ(c.ask(prompter), c.expected);
-        EXPECT_TRUE(seen);
-    }
-}
-
-TEST(QtPrompter, TextInputReturnsTheTypedTextOnEnterAndNothingOnEscape)
-{
-    const ModalWatchdog watchdog;
-    const struct
-    {
-        const char* name;
-        QString caption;
-        QString initial;
-        bool password;
-        QString typed;
-        Qt::Key key;
-        std::optional<QString> expected;
-    } cases[] = {
-        {"password", "Password for root@db1", {}, true, "s3cr*t", Qt::Key_Return, "s3cr*t"},
-        {"prefilled text is replaced by typing", "New table name", "old_table", false, "new_table",
-         Qt::Key_Return, "new_table"},
-        {"prefilled text kept", "New table name", "old_table", false, {}, Qt::Key_Enter, "old_table"},
-        {"escape cancels", "Password for root@db1", "typed before", true, "more", Qt::Key_Escape,
-         std::nullopt},
-    };
-    ui::QtPrompter prompter;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool seen = false;
-        onModal([&](QWidget* modal) {
-            seen = true;
-            EXPECT_EQ(modal->windowTitle(), c.caption);
-            auto* edit = modal->findChild<QLineEdit*>("edValue");
-            ASSERT_NE(edit, nullptr);
-            EXPECT_EQ(edit->text(), c.initial);
-            EXPECT_EQ(edit->echoMode(), c.password ? QLineEdit::Password : QLineEdit::Normal);
-            QTest::keyClicks(edit, c.typed);
-            QTest::keyClick(edit, c.key);
-        });
-        EXPECT_EQ(prompter.textInput(c.caption, c.initial, c.password), c.expected);
-        EXPECT_TRUE(seen);
-    }
-}
-
-TEST(QtPrompter, DateInputReturnsTheEditedValueOnEnterAndNothingOnEscape)
-{
-    const ModalWatchdog watchdog;
-    const QDateTime initial(QDate(2023, 12, 31), QTime(22, 15, 0));
-    const QDateTime edited(QDate(2024, 2, 29), QTime(6, 30, 45));
-    const struct
-    {
-        const char* name;
-        Qt::Key key;
-        std::optional<QDateTime> expected;
-    } cases[] = {
-        {"enter accepts", Qt::Key_Return, edited},
-        {"escape cancels", Qt::Key_Escape, std::nullopt},
-    };
-    ui::QtPrompter prompter;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool seen = false;
-        onModal([&](QWidget* modal) {
-            seen = true;
-            EXPECT_EQ(modal->windowTitle(), "Run event at");
-            auto* edit = modal->findChild<QDateTimeEdit*>("edValue");
-            ASSERT_NE(edit, nullptr);
-            EXPECT_EQ(edit->dateTime(), initial);
-            EXPECT_TRUE(edit->calendarPopup());
-            edit->setDateTime(edited);
-            QTest::keyClick(edit, c.key);
-        });
-        EXPECT_EQ(prompter.dateInput("Run event at", initial), c.expected);
-        EXPECT_TRUE(seen);
-    }
 }
 
 } // namespace

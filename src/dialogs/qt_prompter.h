@@ -2,18 +2,19 @@
 
 #include "ui/prompter.h"
 
-namespace ui {
+namespace dialogs {
 
 // The Prompter the program runs with: modal Qt dialogs parented to the active
-// window and captioned with the application's display name.
-class QtPrompter : public Prompter
+// window. Message boxes are captioned with the application's display name;
+// text and date input use the program's own input dialogs.
+class QtPrompter : public ui::Prompter
 {
 public:
     void information(const QString& text) override;
     void warning(const QString& text) override;
     void error(const QString& text) override;
-    YesNo askYesNo(const QString& text) override;
-    OkCancel askOkCancel(const QString& text) override;
+    ui::YesNo askYesNo(const QString& text) override;
+    ui::OkCancel askOkCancel(const QString& text) override;
 
     std::optional<QString> textInput(const QString& caption, const QString& initial = {},
                                      bool password = false) override;
@@ -26,4 +27,4 @@ public:
     std::optional<QString> chooseFolder(const QString& caption, const QString& folder) override;
 };
 
-} // namespace ui
+} // namespace dialogs

@@ -1,16 +1,13 @@
-#include "ui/qt_prompter.h"
+#include "dialogs/qt_prompter.h"
+
+#include "dialogs/date_input_dialog.h"
+#include "dialogs/text_input_dialog.h"
 
 #include <QApplication>
-#include <QDateTimeEdit>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QVBoxLayout>
 
-namespace ui {
+namespace dialogs {
 
 namespace {
 
@@ -24,7 +21,7 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, caption(), displayText(text), buttons, QApplication::activeWindow());
+    QMessageBox box(icon, caption(), ui::displayText(text), buttons, QApplication::activeWindow());
     // Server messages may contain '<' and '>' (SQL, identifiers); never let Qt
     // guess that they are markup.
     box.setTextFormat(Qt::PlainText);
@@ -33,33 +30,6 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
-
-// A one-field modal dialog: the caption as window title, the editor, OK and
-// Cancel. Enter accepts (OK is the default button), Escape rejects.
-class ValueDialog : public QDialog
-{
-public:
-    ValueDialog(const QString& title, QWidget* editor) : QDialog(QApplication::activeWindow())
-    {
-        setWindowTitle(title);
-        setModal(true);
-
-        editor->setObjectName(QStringLiteral("edValue"));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-        ok->setText(QStringLiteral("OK"));
-        ok->setDefault(true);
-        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(editor);
-        layout->addWidget(buttons);
-        setMinimumWidth(360);
-        editor->setFocus();
-    }
-};
 
 } // namespace
 
@@ -78,43 +48,31 @@ void QtPrompter::error(const QString& text)
     showBox(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-YesNo QtPrompter::askYesNo(const QString& text)
+ui::YesNo QtPrompter::askYesNo(const QString& text)
 {
     // Closing the box (Escape, window close) counts as No.
     return showBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
                    QMessageBox::Yes
-               ? YesNo::Yes
-               : YesNo::No;
+               ? ui::YesNo::Yes
+               : ui::YesNo::No;
 }
 
-OkCancel QtPrompter::askOkCancel(const QString& text)
+ui::OkCancel QtPrompter::askOkCancel(const QString& text)
 {
     return showBox(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
                    QMessageBox::Ok
-               ? OkCancel::Ok
-               : OkCancel::Cancel;
+               ? ui::OkCancel::Ok
+               : ui::OkCancel::Cancel;
 }
 
 std::optional<QString> QtPrompter::textInput(const QString& caption, const QString& initial, bool password)
 {
-    auto* edit = new QLineEdit(initial);
-    edit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
-    edit->selectAll();
-    ValueDialog dialog(caption, edit);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return edit->text();
+    return TfrmTextInput::ask(QApplication::activeWindow(), caption, initial, password);
 }
 
 std::optional<QDateTime> QtPrompter::dateInput(const QString& caption, const QDateTime& initial)
 {
-    auto* edit = new QDateTimeEdit(initial.isValid() ? initial : QDateTime::currentDateTime());
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    ValueDialog dialog(caption, edit);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return edit->dateTime();
+    return TfrmDateInput::ask(QApplication::activeWindow(), caption, initial);
 }
 
 std::optional<QString> QtPrompter::openFile(const QString& caption, const QString& folder,
@@ -144,4 +102,4 @@ std::optional<QString> QtPrompter::chooseFolder(const QString& caption, const QS
     return path;
 }
 
-} // namespace ui
+} // namespace dialogs
