@@ -16,6 +16,13 @@ namespace store {
 //
 // The store is closed (empty) until a file is loaded or its first row added;
 // only an open store is saved.
+//
+// The "Object" column holds at most 255 UTF-8 bytes (255 characters for
+// plain ASCII keys). A longer key is cut at the last whole character that
+// fits, in every call that takes a key and when it is stored, so lookups
+// before and after a save and load agree; two keys that share those first
+// bytes share one row. LastShow is kept as an instant (see BinaryTable) and
+// reads back in local time; a row loaded without a date has an invalid one.
 class TableActivity
 {
 public:
@@ -49,7 +56,8 @@ public:
     // later); damagedPath() then names where it went.
     LoadResult load(const QString& path);
     // Writes every row, replacing the file atomically; nothing when the store
-    // is closed. False when the file could not be written.
+    // is closed. False when the file could not be written, or when it is a
+    // damaged file that load() could not move aside.
     bool save(const QString& path) const;
     const QString& damagedPath() const { return damagedPath_; }
 
@@ -57,6 +65,7 @@ private:
     bool open_ = false;
     std::vector<Row> rows_;
     QString damagedPath_;
+    QString keepFile_; // a damaged file that could not be moved aside: never written
 };
 
 } // namespace store
