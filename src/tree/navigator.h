@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
@@ -52,7 +53,8 @@ public:
         std::function<void(TreeNode* report, TreeNode* sql)> assignQuery;
     };
 
-    TreeNavigator(ObjectTree& tree, db::Connection& scratch, store::TableActivity& activity, Hooks hooks = {});
+    TreeNavigator(ObjectTree& tree, db::Connection& scratch, store::TableActivity& activity,
+                  Hooks hooks = {});
     ~TreeNavigator();
 
     Hooks& hooks() { return hooks_; }
@@ -101,11 +103,13 @@ public:
 
 private:
     void nodeAboutToBeDeleted(TreeNode* node);
+    void expand(TreeNode* node);
 
     ObjectTree& tree_;
     db::Connection& scratch_;
     store::TableActivity& activity_;
     Hooks hooks_;
+    QMetaObject::Connection deletion_;
 };
 
 // Points the scratch connection at the server (database "mysql") and opens it

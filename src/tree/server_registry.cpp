@@ -5,6 +5,7 @@
 #include "store/options.h"
 #include "store/password_store.h"
 #include "store/settings_store.h"
+#include "tree/navigator.h"
 #include "tree/object_tree.h"
 #include "ui/prompter.h"
 
@@ -211,12 +212,12 @@ bool ServerRegistry::ServerNameExists(const QString& name) const
 
 bool ServerRegistry::TestServerConnection(TServerNode* server)
 {
+    // A password asked for here is kept in this registry's store; the open
+    // then asks no more.
     if (!server || !applyLogin(scratch_, *server, QStringLiteral("mysql"), passwords_))
         return false;
     try {
-        scratch_.close();
-        scratch_.open();
-        return true;
+        return OpenScratchConnection(scratch_, *server);
     } catch (const db::DbError&) {
         return false;
     }
