@@ -3,8 +3,6 @@
 #include "ui/icons.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -36,17 +34,6 @@ void HistoryPane::acClearHistoryExecute()
 {
     clear();
     hasLines_ = false;
-}
-
-void HistoryPane::contextMenuEvent(QContextMenuEvent* event)
-{
-    // "Clear" is offered while the pane has the keyboard focus (a right-click
-    // gives it the focus).
-    if (!hasFocus())
-        return;
-    QMenu menu(this);
-    menu.addAction(acClearHistory_);
-    menu.exec(event->globalPos());
 }
 
 } // namespace app

@@ -17,12 +17,10 @@ public:
     // Adds `line` at the end of the pane.
     void AppendHistory(const QString& line);
 
-    // "Clear": empties the pane. The only entry of the pane's context menu.
+    // "Clear": empties the pane. The only entry of the pane's context menu,
+    // which is the main window's (shared with the tree).
     QAction* acClearHistory() const { return acClearHistory_; }
     void acClearHistoryExecute();
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QAction* acClearHistory_;

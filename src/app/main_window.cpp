@@ -1,13 +1,18 @@
 #include "app/main_window.h"
 
 #include "app/about_window.h"
+#include "app/context_menu.h"
 #include "app/history_pane.h"
+#include "app/object_tree_view.h"
 #include "app/progress_window.h"
 #include "app/settings_loader.h"
 #include "app/splash_window.h"
+#include "app/table_activity_file.h"
+#include "app/tree_view_controller.h"
 #include "dialogs/add_server_dialog.h"
 #include "store/options.h"
 #include "store/password_store.h"
+#include "tree/navigator.h"
 #include "tree/object_tree.h"
 #include "tree/server_registry.h"
 #include "tree/tree_lookups.h"
@@ -20,6 +25,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -49,6 +55,23 @@ template <class T> QString clearShown(tree::TreeNode* node, bool T::*shown)
     return object->TreePath;
 }
 
+// The progress window of the tree's listings.
+class ListingProgress final : public tree::Progress
+{
+public:
+    ListingProgress(QWidget* owner, const QString& caption, int maximum) : window_(owner)
+    {
+        window_.setWindowTitle(caption);
+        window_.setMaximum(maximum);
+        window_.show();
+        window_.setPosition(0);
+    }
+    void setPosition(int position) override { window_.setPosition(position); }
+
+private:
+    TfrmProgress window_;
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
@@ -71,13 +94,21 @@ TfrmMain::TfrmMain(QWidget* parent)
         windowMenu_->closeWindowsWithCaptionPrefix(prefix);
     };
     hooks.expandRoot = [this] { expandRoot(); };
+    hooks.expandServer = [this](tree::TreeNode* server) { navigator_->ExpandServer(server); };
     registry_ = std::make_unique<tree::ServerRegistry>(*tree_, settings_, store::passwords(), tmpDatabase,
                                                        std::move(hooks));
+    tableActivityFile_ = std::make_unique<TableActivityFile>(tableActivity_);
+    createTreeNavigation();
 
     startUp();
 }
 
 TfrmMain::~TfrmMain() = default;
+
+QTreeView* TfrmMain::treeView() const
+{
+    return tvTree_;
+}
 
 // ---- building the window ---------------------------------------------------
 
@@ -95,6 +126,11 @@ void TfrmMain::createActions()
     acAddServer_ = makeAction("acAddServer", QStringLiteral("Add server"), 1);
     acEditServer_ = makeAction("acEditServer", QStringLiteral("Properties"), 17);
     acRemoveServer_ = makeAction("acRemoveServer", QStringLiteral("Remove server"), 14);
+    acRefreshTables_ = makeAction("acRefreshTables", QStringLiteral("Refresh tables"), 10);
+    acRefreshDatabases_ = makeAction("acRefreshDatabases", QStringLiteral("Refresh databases"), 10);
+    acDisconnect_ = makeAction("acDisconnect", QStringLiteral("Disconnect"), 44);
+    acExpandAll_ = makeAction("acExpandAll", QStringLiteral("Expand all"), 40);
+    acCollapseAll_ = makeAction("acCollapseAll", QStringLiteral("Collapse all"), 39);
     acExitApp_ = makeAction("acExitApp", QStringLiteral("Exit"), 16);
     acAbout_ = makeAction("acAbout", QStringLiteral("About..."));
     // The designer's menu is never shown; its commands come with the designer.
@@ -111,7 +147,7 @@ void TfrmMain::createActions()
 
 void TfrmMain::createPanels()
 {
-    tvTree_ = new QTreeView;
+    tvTree_ = new ObjectTreeView;
     tvTree_->setObjectName(QStringLiteral("tvTree"));
     tvTree_->setModel(tree_);
     tvTree_->setHeaderHidden(true);
@@ -119,11 +155,7 @@ void TfrmMain::createPanels()
     tvTree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tvTree_->setDragEnabled(true);
     tvTree_->setDragDropMode(QAbstractItemView::DragOnly);
-    tvTree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setIconProvider([](int image) { return QVariant::fromValue(ui::imageIcon(image)); });
-    connect(tvTree_, &QWidget::customContextMenuRequested, this, &TfrmMain::treeContextMenu);
-    connect(tvTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TfrmMain::treeCurrentChanged);
 
     mdiArea_ = new QMdiArea;
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
@@ -133,6 +165,8 @@ void TfrmMain::createPanels()
     history_ = new HistoryPane;
     history_->setObjectName(QStringLiteral("mmHistory"));
     history_->setMinimumWidth(1);
+    history_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(history_, &QWidget::customContextMenuRequested, this, &TfrmMain::historyContextMenu);
 
     splitter_ = new QSplitter(Qt::Horizontal);
     splitter_->addWidget(tvTree_);
@@ -189,6 +223,48 @@ void TfrmMain::createStatusBar()
     statusBar()->addWidget(statusPanels_[1], 1);
 }
 
+void TfrmMain::createTreeNavigation()
+{
+    tree::TreeNavigator::Hooks hooks;
+    hooks.expand = [this](tree::TreeNode* node) { expandNode(node); };
+    hooks.closeWindow = [this](const QString& caption) { closeWindow(caption); };
+    hooks.startProgress = [this](const QString& caption, int maximum) -> std::unique_ptr<tree::Progress> {
+        return std::make_unique<ListingProgress>(this, caption, maximum);
+    };
+    navigator_ = std::make_unique<tree::TreeNavigator>(*tree_, tmpDatabase, tableActivity_, std::move(hooks));
+
+    contextMenu_ = std::make_unique<ContextMenu>();
+    registerContextMenuActions();
+
+    treeController_ = new TreeViewController(tvTree_, *tree_, *navigator_, *contextMenu_, this);
+    treeController_->setTableCopied([this] { return tableClipboard_.copied; });
+    connect(treeController_, &TreeViewController::statusPathChanged, statusPanels_[0], &QLabel::setText);
+
+    connect(acRefreshTables_, &QAction::triggered, this, [this] { navigator_->acRefreshTablesExecute(); });
+    connect(acRefreshDatabases_, &QAction::triggered, this,
+            [this] { navigator_->acRefreshDatabasesExecute(); });
+    connect(acDisconnect_, &QAction::triggered, this, [this] { navigator_->acDisconnectExecute(); });
+    connect(acExpandAll_, &QAction::triggered, treeController_, &TreeViewController::acExpandAllExecute);
+    connect(acCollapseAll_, &QAction::triggered, treeController_, &TreeViewController::acCollapseAllExecute);
+}
+
+void TfrmMain::registerContextMenuActions()
+{
+    const std::pair<const char*, QAction*> actions[] = {
+        {"acAddServer", acAddServer_},
+        {"acEditServer", acEditServer_},
+        {"acRemoveServer", acRemoveServer_},
+        {"acRefreshTables", acRefreshTables_},
+        {"acRefreshDatabases", acRefreshDatabases_},
+        {"acDisconnect", acDisconnect_},
+        {"acExpandAll", acExpandAll_},
+        {"acCollapseAll", acCollapseAll_},
+        {"acClearHistory", history_->acClearHistory()},
+    };
+    for (const auto& [name, action] : actions)
+        contextMenu_->registerAction(QLatin1StringView(name), action);
+}
+
 // ---- start-up --------------------------------------------------------------
 
 void TfrmMain::startUp()
@@ -212,7 +288,7 @@ void TfrmMain::startUp()
 
 void TfrmMain::loadTableActivity()
 {
-    // The table-activity store ("Hide.bin") comes with the tree navigation.
+    tableActivityFile_->load();
 }
 
 void TfrmMain::loadSettings()
@@ -285,7 +361,7 @@ void TfrmMain::closeDatabaseConnections()
 
 void TfrmMain::saveTableActivity()
 {
-    // Written back to "Hide.bin" once the table-activity store exists.
+    tableActivityFile_->save();
 }
 
 // ---- the registry's hooks ----------------------------------------------------
@@ -304,6 +380,19 @@ void TfrmMain::closeSplash()
 void TfrmMain::expandRoot()
 {
     tvTree_->expand(tree_->indexOf(tree_->root()));
+}
+
+// ---- the navigator's hooks -----------------------------------------------------
+
+void TfrmMain::expandNode(tree::TreeNode* node)
+{
+    tvTree_->expand(tree_->indexOf(node));
+}
+
+void TfrmMain::closeWindow(const QString& caption)
+{
+    if (QMdiSubWindow* window = windowMenu_->findWindow(caption))
+        window->close();
 }
 
 // ---- commands ----------------------------------------------------------------
@@ -336,32 +425,15 @@ void TfrmMain::acAboutExecute()
     about.exec();
 }
 
-// ---- tree events ---------------------------------------------------------------
+// ---- panels ------------------------------------------------------------------
 
-void TfrmMain::treeContextMenu(const QPoint& pos)
+void TfrmMain::historyContextMenu(const QPoint& pos)
 {
-    const QModelIndex index = tvTree_->indexAt(pos);
-    tree::TreeNode* node = tree_->nodeAt(index);
-    tree_->setCurrentNode(node);
-    if (!node)
-        return;
-    tvTree_->setCurrentIndex(index);
-
-    QMenu menu(this);
-    if (node == tree_->root()) {
-        menu.addAction(acAddServer_);
-    } else if (node->objectAs<tree::TServerNode>()) {
-        menu.addAction(acRemoveServer_);
-        menu.addAction(acEditServer_);
-    }
-    if (!menu.isEmpty())
-        menu.exec(tvTree_->viewport()->mapToGlobal(pos));
-}
-
-void TfrmMain::treeCurrentChanged(const QModelIndex& current)
-{
-    const tree::TreeNode* node = tree_->nodeAt(current);
-    statusPanels_[0]->setText(node ? tree::NodePath(node) : QString());
+    // "Clear" is offered while the pane has the keyboard focus (a right-click
+    // gives it the focus).
+    if (history_->hasFocus())
+        contextMenu_->exec(ContextMenu::Target::HistoryPane, false, history_->viewport()->mapToGlobal(pos),
+                           history_);
 }
 
 void TfrmMain::splitterMoved()

@@ -3,6 +3,7 @@
 #include "app/window_menu.h"
 #include "db/connection.h"
 #include "store/settings_store.h"
+#include "store/table_activity.h"
 
 #include <QMainWindow>
 
@@ -12,20 +13,24 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
-class QModelIndex;
 class QSplitter;
 class QTreeView;
 
 namespace tree {
 class ObjectTree;
 class ServerRegistry;
+class TreeNavigator;
 class TreeNode;
 } // namespace tree
 
 namespace app {
 
+class ContextMenu;
 class HistoryPane;
+class ObjectTreeView;
+class TableActivityFile;
 class TfrmSplash;
+class TreeViewController;
 
 // The main window: the object tree on the left, the child windows in the
 // middle, the history pane on the right (closed at start), a status bar with
@@ -39,7 +44,7 @@ public:
     ~TfrmMain() override;
 
     tree::ObjectTree& objectTree() const { return *tree_; }
-    QTreeView* treeView() const { return tvTree_; }
+    QTreeView* treeView() const;
     QMdiArea* mdiArea() const { return mdiArea_; }
     HistoryPane* historyPane() const { return history_; }
     // Tree, child windows and history pane, in this order.
@@ -48,6 +53,13 @@ public:
     WindowMenu& windowMenu() const { return *windowMenu_; }
     QMenu* menuDesigner() const { return menuDesigner_; }
     tree::ServerRegistry& registry() const { return *registry_; }
+    tree::TreeNavigator& navigator() const { return *navigator_; }
+    TreeViewController& treeController() const { return *treeController_; }
+    // The tree's and the history pane's context menu; commands register
+    // their actions with it.
+    ContextMenu& contextMenu() const { return *contextMenu_; }
+    // When each table was last used ("Hide.bin" in the program folder).
+    store::TableActivity& tableActivity() { return tableActivity_; }
     const ChildWindowNotifications& notifications() const { return notifications_; }
 
     // The scratch connection: pointed at one server at a time (database
@@ -78,6 +90,8 @@ private:
     void createMenus();
     void createPanels();
     void createStatusBar();
+    void createTreeNavigation();
+    void registerContextMenuActions();
 
     // Start-up, in this order; an error in a step skips the steps after it.
     void startUp();
@@ -98,9 +112,11 @@ private:
     void closeSplash();
     void expandRoot();
 
-    // Tree events.
-    void treeContextMenu(const QPoint& pos);
-    void treeCurrentChanged(const QModelIndex& current);
+    // The navigator's hooks.
+    void expandNode(tree::TreeNode* node);
+    void closeWindow(const QString& caption);
+
+    void historyContextMenu(const QPoint& pos);
     void splitterMoved();
 
     // Removes the Window-menu entry of a closed window and shows the
@@ -108,7 +124,7 @@ private:
     void windowClosed(const QString& caption);
 
     tree::ObjectTree* tree_;
-    QTreeView* tvTree_ = nullptr;
+    ObjectTreeView* tvTree_ = nullptr;
     QMdiArea* mdiArea_ = nullptr;
     HistoryPane* history_ = nullptr;
     QSplitter* splitter_ = nullptr;
@@ -123,6 +139,11 @@ private:
     QAction* acAddServer_ = nullptr;
     QAction* acEditServer_ = nullptr;
     QAction* acRemoveServer_ = nullptr;
+    QAction* acRefreshTables_ = nullptr;
+    QAction* acRefreshDatabases_ = nullptr;
+    QAction* acDisconnect_ = nullptr;
+    QAction* acExpandAll_ = nullptr;
+    QAction* acCollapseAll_ = nullptr;
     QAction* acExitApp_ = nullptr;
     QAction* acAbout_ = nullptr;
     QAction* acNewDBDesign_ = nullptr;
@@ -131,6 +152,11 @@ private:
 
     store::SettingsStore settings_;
     std::unique_ptr<tree::ServerRegistry> registry_;
+    store::TableActivity tableActivity_;
+    std::unique_ptr<TableActivityFile> tableActivityFile_;
+    std::unique_ptr<tree::TreeNavigator> navigator_;
+    std::unique_ptr<ContextMenu> contextMenu_;
+    TreeViewController* treeController_ = nullptr;
     std::unique_ptr<TfrmSplash> splash_;
     ChildWindowNotifications notifications_;
 

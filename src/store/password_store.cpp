@@ -11,6 +11,11 @@ namespace store {
 
 PasswordStore::PasswordStore(QString service) : service_(std::move(service)) {}
 
+QString PasswordStore::defaultService()
+{
+    return qEnvironmentVariable("TORNQUIL_KEYRING_SERVICE", QStringLiteral("Tornquil"));
+}
+
 template <typename J> std::unique_ptr<J> PasswordStore::run(std::unique_ptr<J> job)
 {
     // The job never falls back to a plain-text settings file.

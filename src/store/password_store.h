@@ -24,7 +24,11 @@ public:
     // How long one keyring call may take before it counts as no answer.
     static constexpr std::chrono::milliseconds kDefaultTimeout{10'000};
 
-    explicit PasswordStore(QString service = QStringLiteral("Tornquil"));
+    explicit PasswordStore(QString service = defaultService());
+
+    // "Tornquil", or $TORNQUIL_KEYRING_SERVICE when set (the tests give each
+    // test program a service of its own, so that they can share one keyring).
+    static QString defaultService();
 
     // The password stored for `key`: the session's own first, then the
     // keyring's. nullopt when neither holds one.

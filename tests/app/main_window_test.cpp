@@ -14,6 +14,7 @@
 #include "support/scripted_prompter.h"
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
+#include "window_test_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,20 +52,12 @@ namespace {
 using app::ChildWindowNotifications;
 using app::TfrmMain;
 using test::Kind;
+using test::liveTopLevels;
 using test::Prompt;
+using test::ShowWatcher;
+using test::whenShown;
+using test::writeServer;
 using tree::TreeNode;
-
-const QString kServers = QStringLiteral("Servers");
-
-void writeServer(store::SettingsStore& settings, const QString& subkey, const QString& name,
-                 const QString& host, unsigned port, const QString& user)
-{
-    const QString group = kServers + QLatin1Char('/') + subkey;
-    ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostName"), name));
-    ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostIP"), host));
-    ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostPort"), QString::number(port)));
-    ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostUser"), user));
-}
 
 QStringList texts(const QList<QAction*>& actions, bool visibleOnly = false)
 {
@@ -109,58 +102,6 @@ void dragHandle(QSplitter* splitter, int index, int dx)
     QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(handle, &release);
-}
-
-// Runs `answer` on the first visible top-level window of class W once the
-// next modal loop runs.
-template <class W> void whenShown(std::function<void(W*)> answer)
-{
-    QTimer::singleShot(0, [answer] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* window = qobject_cast<W*>(widget); window && window->isVisible()) {
-                answer(window);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no " << W::staticMetaObject.className() << " was shown";
-    });
-}
-
-// Counts the windows of class W that show, and lets the test look at each.
-template <class W> class ShowWatcher : public QObject
-{
-public:
-    explicit ShowWatcher(std::function<void(W*)> note = {}) : note_(std::move(note))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~ShowWatcher() override { qApp->removeEventFilter(this); }
-
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto* window = qobject_cast<W*>(watched)) {
-                ++count;
-                if (note_)
-                    note_(window);
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void(W*)> note_;
-};
-
-template <class W> int liveTopLevels()
-{
-    int n = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        n += qobject_cast<W*>(widget) ? 1 : 0;
-    return n;
 }
 
 // Every test starts a new main window on a settings file holding two servers
@@ -307,7 +248,7 @@ TEST_F(MainWindowTest, FirstStatusPanelFollowsTheTreeAndShowsTheSelectedNode)
 
     const tree::ObjectTree& tree = window.objectTree();
     window.treeView()->setCurrentIndex(tree.indexOf(tree.root()->child(1)));
-    EXPECT_EQ(panel->text(), "Ostrel.Alpha.");
+    EXPECT_EQ(panel->text(), "Alpha");
     EXPECT_EQ(window.statusPanel(1)->text(), "");
 }
 
@@ -330,6 +271,16 @@ TEST_F(MainWindowTest, WindowMenuKeepsEntriesSortedAboveTheFixedItems)
     EXPECT_TRUE(menu.removeEntry(QStringLiteral("main.shop.daily")));
     EXPECT_EQ(menu.entries().at(1), upper);
     EXPECT_FALSE(menu.removeEntry(QStringLiteral("main.shop.daily")));
+
+    // The comparison follows the user's locale: an accented letter sorts
+    // with its base letter, not after every plain one.
+    const QLocale userLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    menu.AddWindowMenuEntry(QStringLiteral("Main.shop.\u00e9mile"), 2);
+    QLocale::setDefault(userLocale);
+    EXPECT_EQ(captions(menu.entries()),
+              QStringList({"Main.shop.accounts", "Main.shop.daily", "Main.shop.\u00e9mile", "main.shop.items",
+                           "Main.shop.orders"}));
 
     // A caption with '&' is not taken for a mnemonic.
     QAction* amp = menu.AddWindowMenuEntry(QStringLiteral("Main.R&D.plans"), 2);

@@ -2,6 +2,7 @@
 // platform, and a private temporary config and program folder per program run
 // so that no test reads or writes the user's own settings.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
     QDir(home.path()).mkpath(QStringLiteral("program"));
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
     qputenv("TORNQUIL_HOME", QDir(home.path()).filePath(QStringLiteral("program")).toUtf8());
+    // Test programs run in parallel on one keyring: each keeps its passwords apart.
+    qputenv("TORNQUIL_KEYRING_SERVICE",
+            QByteArray("Tornquil-test-") + QByteArray::number(QCoreApplication::applicationPid()));
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tornquil"));

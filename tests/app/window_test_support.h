@@ -1,0 +1,84 @@
+#pragma once
+
+// Helpers shared by the tests that drive a real main window offscreen.
+#include "store/settings_store.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+namespace test {
+
+// Writes a server entry ("Servers/<subkey>") as the server list keeps it.
+inline void writeServer(store::SettingsStore& settings, const QString& subkey, const QString& name,
+                        const QString& host, unsigned port, const QString& user)
+{
+    const QString group = QStringLiteral("Servers/") + subkey;
+    ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostName"), name));
+    ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostIP"), host));
+    ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostPort"), QString::number(port)));
+    ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostUser"), user));
+}
+
+// Runs `answer` on the first visible top-level window of class W once the
+// next modal loop runs.
+template <class W> void whenShown(std::function<void(W*)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<W*>(widget); window && window->isVisible()) {
+                answer(window);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no " << W::staticMetaObject.className() << " was shown";
+    });
+}
+
+// Counts the windows of class W that show, and lets the test look at each.
+template <class W> class ShowWatcher : public QObject
+{
+public:
+    explicit ShowWatcher(std::function<void(W*)> note = {}) : note_(std::move(note))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShowWatcher() override { qApp->removeEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* window = qobject_cast<W*>(watched)) {
+                ++count;
+                if (note_)
+                    note_(window);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(W*)> note_;
+};
+
+// The top-level windows of class W that still exist.
+template <class W> int liveTopLevels()
+{
+    int n = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        n += qobject_cast<W*>(widget) ? 1 : 0;
+    return n;
+}
+
+} // namespace test
