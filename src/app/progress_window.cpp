@@ -26,6 +26,11 @@ void TfrmProgress::setMaximum(int maximum)
 void TfrmProgress::setPosition(int position)
 {
     bar_->setValue(position);
+    // Painting after every step would cost more than the steps of a fast
+    // loop: paint a few dozen times a second, and always the last step.
+    if (painted_.isValid() && painted_.elapsed() < 40 && position < bar_->maximum())
+        return;
+    painted_.start();
     repaint();
     // Let the window system map and show the window during a long loop.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

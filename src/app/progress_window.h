@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QProgressBar;
@@ -26,6 +27,7 @@ protected:
 
 private:
     QProgressBar* bar_;
+    QElapsedTimer painted_; // since the bar was last painted
 };
 
 } // namespace app

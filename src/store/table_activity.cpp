@@ -55,31 +55,42 @@ QString moveAside(const QString& path)
 
 std::optional<QDateTime> TableActivity::lastShow(const QString& key) const
 {
-    const QString object = storedKey(key);
-    for (const Row& row : rows_) {
-        if (row.object == object)
-            return row.lastShow;
+    const auto it = index_.constFind(storedKey(key));
+    if (it == index_.constEnd())
+        return std::nullopt;
+    return rows_[*it].lastShow;
+}
+
+void TableActivity::rebuildIndex()
+{
+    index_.clear();
+    index_.reserve(qsizetype(rows_.size()));
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (!index_.contains(rows_[i].object)) // lookups find a key's first row
+            index_.insert(rows_[i].object, i);
     }
-    return std::nullopt;
 }
 
 void TableActivity::addIfMissing(const QString& key, const QDateTime& when)
 {
     open_ = true;
-    if (!lastShow(key))
-        rows_.push_back(Row{storedKey(key), when});
+    const QString object = storedKey(key);
+    if (index_.contains(object))
+        return;
+    index_.insert(object, rows_.size());
+    rows_.push_back(Row{object, when});
 }
 
 void TableActivity::touch(const QString& key, const QDateTime& when)
 {
     open_ = true;
     const QString object = storedKey(key);
-    for (Row& row : rows_) {
-        if (row.object == object) {
-            row.lastShow = when;
-            return;
-        }
+    const auto it = index_.constFind(object);
+    if (it != index_.constEnd()) {
+        rows_[*it].lastShow = when;
+        return;
     }
+    index_.insert(object, rows_.size());
     rows_.push_back(Row{object, when});
 }
 
@@ -96,12 +107,14 @@ TableActivity::LoadResult TableActivity::load(const QString& path)
         rows_.reserve(table->rows.size());
         for (const BinaryTable::Row& row : table->rows)
             rows_.push_back(Row{storedKey(row[0].toString()), row[1].toDateTime()});
+        rebuildIndex();
         open_ = true;
         return LoadResult::Loaded;
     }
 
     open_ = false;
     rows_.clear();
+    index_.clear();
     damagedPath_ = moveAside(path);
     // A damaged file that could not be moved aside must not be overwritten.
     if (damagedPath_.isEmpty())

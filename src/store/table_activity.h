@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -62,8 +63,11 @@ public:
     const QString& damagedPath() const { return damagedPath_; }
 
 private:
+    void rebuildIndex();
+
     bool open_ = false;
     std::vector<Row> rows_;
+    QHash<QString, size_t> index_; // stored key -> its first row
     QString damagedPath_;
     QString keepFile_; // a damaged file that could not be moved aside: never written
 };

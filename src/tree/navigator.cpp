@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <stdexcept>
 
@@ -279,15 +280,24 @@ bool TreeNavigator::ListTables(TreeNode* tablesNode)
 
     // The placeholder goes; the names of the nodes there were are kept, so
     // that those whose tables are gone (or now hidden) can be removed.
+    // `shown` finds a listed table's node by its table name (the first node
+    // of a name wins); a node found again is taken out of `gone`.
+    QHash<QString, TreeNode*> shown;
     QStringList before;
     std::vector<TreeNode*> placeholders;
     for (int i = 0; i < tablesNode->childCount(); ++i) {
         TreeNode* child = tablesNode->child(i);
-        if (child->objectAs<TForceShow>())
+        if (child->objectAs<TForceShow>()) {
             placeholders.push_back(child);
-        else if (auto* table = child->objectAs<TTableNode>())
+        } else if (auto* table = child->objectAs<TTableNode>()) {
             before << table->Name;
+            if (!shown.contains(table->Name))
+                shown.insert(table->Name, child);
+        }
     }
+    QHash<QString, int> gone; // name -> how many of its nodes are still unaccounted for
+    for (const QString& name : std::as_const(before))
+        ++gone[name];
     for (TreeNode* placeholder : placeholders)
         tree_.deleteNode(placeholder);
 
@@ -306,9 +316,10 @@ bool TreeNavigator::ListTables(TreeNode* tablesNode)
 
         if (!ForceShowAll && IsTableInactive(key)) {
             hidden = true;
-        } else if (TreeNode* node = tableChild(tablesNode, name)) {
+        } else if (TreeNode* node = shown.value(name)) {
             tree_.setCurrentNode(node);
-            before.removeOne(name);
+            if (--gone[name] == 0)
+                gone.remove(name);
             ReloadTableCount(node);
         } else {
             const QString count = countRows(connection, name);
@@ -318,7 +329,13 @@ bool TreeNavigator::ListTables(TreeNode* tablesNode)
     }
 
     try {
+        // The names left, in tree order, once for each node still unaccounted for.
         for (const QString& name : std::as_const(before)) {
+            auto it = gone.find(name);
+            if (it == gone.end())
+                continue;
+            if (--*it == 0)
+                gone.erase(it);
             if (TreeNode* node = tableChild(tablesNode, name))
                 tree_.deleteNode(node);
         }

@@ -11,7 +11,7 @@ namespace {
 
 const QString CountMarker = QStringLiteral("  (");
 
-QString cutAtCount(const QString& text)
+QStringView cutAtCount(QStringView text)
 {
     const qsizetype at = text.indexOf(CountMarker);
     return at < 0 ? text : text.left(at);
@@ -55,7 +55,7 @@ TreeNode* FindNodeByPath(const ObjectTree& tree, const QString& path)
     TreeNode* node = tree.root();
     while (rest.contains(QLatin1Char('.'))) {
         const qsizetype dot = rest.indexOf(QLatin1Char('.'));
-        const QString segment = cutAtCount(rest.left(dot));
+        const QStringView segment = cutAtCount(QStringView(rest).left(dot));
         TreeNode* match = nullptr;
         if (!segment.isEmpty()) {
             for (int i = 0; i < node->childCount() && !match; ++i) {
