@@ -313,6 +313,11 @@ uint64_t Connection::lastInsertId() const
     return handle_ ? mysql_insert_id(handle_) : 0;
 }
 
+QString Connection::lastInfo() const
+{
+    return handle_ ? fromLatin(mysql_info(handle_)) : QString();
+}
+
 unsigned long Connection::threadId() const
 {
     return handle_ ? mysql_thread_id(handle_) : 0;

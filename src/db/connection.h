@@ -93,6 +93,9 @@ public:
     QStringList primaryKeyColumns(const QString& database, const QString& table);
 
     uint64_t lastInsertId() const;
+    // The server's note on the last statement (mysql_info), e.g. "Rows matched: 1
+    // Changed: 0  Warnings: 0" after an UPDATE; empty when it sent none.
+    QString lastInfo() const;
     unsigned long threadId() const;
     QString serverVersion() const;
     // The text and code of the last failure on this connection.
