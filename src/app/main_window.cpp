@@ -10,8 +10,10 @@
 #include "app/table_activity_file.h"
 #include "app/tree_view_controller.h"
 #include "dialogs/add_server_dialog.h"
+#include "sql/sql_windows.h"
 #include "store/options.h"
 #include "store/password_store.h"
+#include "tables/table_openers.h"
 #include "tree/navigator.h"
 #include "tree/object_tree.h"
 #include "tree/server_registry.h"
@@ -127,6 +129,7 @@ void TfrmMain::createActions()
     acEditServer_ = makeAction("acEditServer", QStringLiteral("Properties"), 17);
     acRemoveServer_ = makeAction("acRemoveServer", QStringLiteral("Remove server"), 14);
     acRefreshTables_ = makeAction("acRefreshTables", QStringLiteral("Refresh tables"), 10);
+    acReloadTable_ = makeAction("acReloadTable", QStringLiteral("Reload table"), 10);
     acRefreshDatabases_ = makeAction("acRefreshDatabases", QStringLiteral("Refresh databases"), 10);
     acDisconnect_ = makeAction("acDisconnect", QStringLiteral("Disconnect"), 44);
     acExpandAll_ = makeAction("acExpandAll", QStringLiteral("Expand all"), 40);
@@ -233,14 +236,50 @@ void TfrmMain::createTreeNavigation()
     };
     navigator_ = std::make_unique<tree::TreeNavigator>(*tree_, tmpDatabase, tableActivity_, std::move(hooks));
 
+    tableServices_.tree = tree_;
+    tableServices_.mdiArea = mdiArea_;
+    tableServices_.scratch = &tmpDatabase;
+    tableServices_.activity = &tableActivity_;
+    tableServices_.addWindowMenuEntry = [this](const QString& caption, int image) {
+        windowMenu_->AddWindowMenuEntry(caption, image);
+    };
+    tableServices_.onTableWindowClose = [this](tree::TreeNode* node) {
+        ChildWindowNotifications::call(notifications_.OnTableWindowClose, node);
+    };
+    // A table window's "New SQL": an empty editor on its database's "sql" folder.
+    tableServices_.openNewSql = [this](tree::TreeNode* sqlFolder, const QString& caption) {
+        sqlWindows_->OpenSqlWindow(tree::FindDatabaseNode(sqlFolder), sqlFolder->objectAs<tree::TSQLsNode>(),
+                                   caption);
+    };
+    navigator_->hooks().openTableWindow = [this](tree::TreeNode* node) { OpenTableWindow(node); };
+
     contextMenu_ = std::make_unique<ContextMenu>();
     registerContextMenuActions();
+
+    // SQL editor windows: a saved SQL opens on double-click, "New SQL" on the
+    // "sql" folder's context menu; a closing window sends OnSqlWindowClose.
+    sql::SqlWindowServices sqlServices;
+    sqlServices.tree = tree_;
+    sqlServices.navigator = navigator_.get();
+    sqlServices.appendHistory = [this](const QString& lines) { AppendHistory(lines); };
+    sqlServices.onSqlWindowClose = [this](tree::TreeNode* node) {
+        ChildWindowNotifications::call(notifications_.OnSqlWindowClose, node);
+    };
+    sqlServices.mainWindowHeight = [this] { return height(); };
+    sqlWindows_ = std::make_unique<sql::SqlWindows>(
+        mdiArea_, std::move(sqlServices), sql::SqlWindows::Hooks{[this](const QString& caption, int image) {
+            windowMenu_->AddWindowMenuEntry(caption, image);
+        }});
+    navigator_->hooks().openSavedSql = [this](tree::TreeNode* node) { sqlWindows_->OpenSavedSql(node); };
+    contextMenu_->registerAction(QLatin1StringView("acNewSql"), sqlWindows_->acNewSql());
 
     treeController_ = new TreeViewController(tvTree_, *tree_, *navigator_, *contextMenu_, this);
     treeController_->setTableCopied([this] { return tableClipboard_.copied; });
     connect(treeController_, &TreeViewController::statusPathChanged, statusPanels_[0], &QLabel::setText);
 
     connect(acRefreshTables_, &QAction::triggered, this, [this] { navigator_->acRefreshTablesExecute(); });
+    connect(acReloadTable_, &QAction::triggered, this,
+            [this] { navigator_->ReloadTableCount(tree_->currentNode()); });
     connect(acRefreshDatabases_, &QAction::triggered, this,
             [this] { navigator_->acRefreshDatabasesExecute(); });
     connect(acDisconnect_, &QAction::triggered, this, [this] { navigator_->acDisconnectExecute(); });
@@ -263,6 +302,7 @@ void TfrmMain::registerContextMenuActions()
     };
     for (const auto& [name, action] : actions)
         contextMenu_->registerAction(QLatin1StringView(name), action);
+    contextMenu_->registerAction(QLatin1StringView("acReloadTable"), acReloadTable_);
 }
 
 // ---- start-up --------------------------------------------------------------
@@ -423,6 +463,11 @@ void TfrmMain::acAboutExecute()
 {
     TfrmAbout about(this);
     about.exec();
+}
+
+bool TfrmMain::OpenTableWindow(tree::TreeNode* node)
+{
+    return tables::OpenTableWindow(tableServices_, node);
 }
 
 // ---- panels ------------------------------------------------------------------

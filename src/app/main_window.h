@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "store/settings_store.h"
 #include "store/table_activity.h"
+#include "tables/table_services.h"
 
 #include <QMainWindow>
 
@@ -16,6 +17,9 @@ class QMenu;
 class QSplitter;
 class QTreeView;
 
+namespace sql {
+class SqlWindows;
+}
 namespace tree {
 class ObjectTree;
 class ServerRegistry;
@@ -62,6 +66,9 @@ public:
     store::TableActivity& tableActivity() { return tableActivity_; }
     const ChildWindowNotifications& notifications() const { return notifications_; }
 
+    // Opens SQL editor windows (saved SQL, "New SQL", texts of other commands).
+    sql::SqlWindows& sqlWindows() const { return *sqlWindows_; }
+
     // The scratch connection: pointed at one server at a time (database
     // "mysql") to list databases and test server parameters.
     db::Connection tmpDatabase;
@@ -79,6 +86,11 @@ public:
     void acEditServerExecute();
     void acRemoveServerExecute();
     void acAboutExecute();
+
+    // Table data windows: what they need from this window, and opening one
+    // from a table node (double-click).
+    const tables::TableWindowServices& tableWindowServices() const { return tableServices_; }
+    bool OpenTableWindow(tree::TreeNode* node);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -140,6 +152,7 @@ private:
     QAction* acEditServer_ = nullptr;
     QAction* acRemoveServer_ = nullptr;
     QAction* acRefreshTables_ = nullptr;
+    QAction* acReloadTable_ = nullptr;
     QAction* acRefreshDatabases_ = nullptr;
     QAction* acDisconnect_ = nullptr;
     QAction* acExpandAll_ = nullptr;
@@ -156,9 +169,11 @@ private:
     std::unique_ptr<TableActivityFile> tableActivityFile_;
     std::unique_ptr<tree::TreeNavigator> navigator_;
     std::unique_ptr<ContextMenu> contextMenu_;
+    std::unique_ptr<sql::SqlWindows> sqlWindows_;
     TreeViewController* treeController_ = nullptr;
     std::unique_ptr<TfrmSplash> splash_;
     ChildWindowNotifications notifications_;
+    tables::TableWindowServices tableServices_;
 
     // Copy and Paste of tables: whether a table was copied, and its node.
     struct TableClipboard

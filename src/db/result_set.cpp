@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace db {
@@ -83,7 +84,9 @@ QByteArrayView ResultSet::raw(qsizetype row, int column) const
     const size_t cell = cellIndex(row, column);
     const uint32_t end = cellEnd_[cell] & ~NullBit;
     const uint32_t begin = column == 0 ? 0 : (cellEnd_[cell - 1] & ~NullBit);
-    return QByteArrayView(data_.data() + rowStart_[size_t(row)] + begin, qsizetype(end - begin));
+    const uint64_t start = rowStart_[size_t(row)];
+    return QByteArrayView(chunks_[size_t(start >> 32)].data() + (start & 0xffffffffu) + begin,
+                          qsizetype(end - begin));
 }
 
 QString ResultSet::text(qsizetype row, int column) const
@@ -119,14 +122,16 @@ QString ResultSet::sourceTable() const
 
 size_t ResultSet::storageBytes() const
 {
-    return data_.capacity() + rowStart_.capacity() * sizeof(uint64_t) +
-           cellEnd_.capacity() * sizeof(uint32_t);
+    size_t bytes = 0;
+    for (const auto& c : chunks_)
+        bytes += c.capacity();
+    return bytes + rowStart_.capacity() * sizeof(uint64_t) + cellEnd_.capacity() * sizeof(uint32_t);
 }
 
 void ResultSet::setFields(std::vector<Field> fields)
 {
     fields_ = std::move(fields);
-    data_.clear();
+    chunks_.clear();
     cellEnd_.clear();
     rowStart_.assign(1, 0);
 }
@@ -141,17 +146,30 @@ void ResultSet::appendRow(const char* const* values, const unsigned long* length
 {
     if (rowStart_.empty())
         rowStart_.push_back(0);
+    size_t length = 0;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        length += values[i] ? lengths[i] : 0;
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < length) {
+        // Chunks double from a few KiB up to ChunkSize, so a small result
+        // stays small and a big one never copies what it has read.
+        const size_t previous = chunks_.empty() ? 0 : chunks_.back().capacity();
+        const size_t next = std::min(ChunkSize, std::max(FirstChunkSize, previous * 2));
+        chunks_.emplace_back();
+        chunks_.back().reserve(std::max(next, length));
+        rowStart_.back() = uint64_t(chunks_.size() - 1) << 32;
+    }
+    std::vector<char>& chunk = chunks_.back();
     uint32_t end = 0;
     for (size_t i = 0; i < fields_.size(); ++i) {
         if (values[i] == nullptr) {
             cellEnd_.push_back(end | NullBit);
             continue;
         }
-        data_.insert(data_.end(), values[i], values[i] + lengths[i]);
+        chunk.insert(chunk.end(), values[i], values[i] + lengths[i]);
         end += uint32_t(lengths[i]);
         cellEnd_.push_back(end);
     }
-    rowStart_.push_back(rowStart_.back() + end);
+    rowStart_.push_back((uint64_t(chunks_.size() - 1) << 32) | chunk.size());
 }
 
 } // namespace db

@@ -32,9 +32,10 @@ struct Field
     bool isBlobOrText() const;
 };
 
-// A whole result read into memory. Rows are kept compactly: one byte buffer
-// for every cell of every row, one 64-bit start offset per row and one 32-bit
-// end offset per cell (relative to the row start, top bit set for NULL).
+// A whole result read into memory. Rows are kept compactly: the bytes of
+// every cell of every row in a few large chunks, one 64-bit start per row and
+// one 32-bit end offset per cell (relative to the row start, top bit set for
+// NULL).
 // Cells are converted to text only when asked for.
 class ResultSet
 {
@@ -85,7 +86,12 @@ private:
     static constexpr uint32_t NullBit = 0x80000000u;
 
     std::vector<Field> fields_;
-    std::vector<char> data_;
+    // Cell bytes, row after row, in chunks; a row never crosses a chunk and a
+    // chunk never grows past its reserve (so it is never copied). Row starts
+    // hold the chunk number in their top 32 bits.
+    static constexpr size_t FirstChunkSize = size_t(4) << 10;
+    static constexpr size_t ChunkSize = size_t(8) << 20;
+    std::vector<std::vector<char>> chunks_;
     std::vector<uint64_t> rowStart_;
     std::vector<uint32_t> cellEnd_;
     QStringList primaryKey_;

@@ -2,6 +2,7 @@
 
 #include "db/result_set.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -50,12 +51,16 @@ class TScriptExecutor
 public:
     explicit TScriptExecutor(ScriptHost& host);
 
-    // Starts a fresh run, or continues a paused one.
+    // Starts a fresh run, or continues a paused one. Errors of the statements
+    // are reported through the host; anything else the host throws ends the
+    // run (the status still gets its time suffix, the executor goes idle) and
+    // is passed on to the caller.
     void Execute();
     void Stop();
     // Gutter click or F5 on `line`: nothing while running; clears the flag of
     // an empty line, inverts it otherwise.
     void ToggleBreakpoint(int line);
+    // 00.500, 01:15.250, 1:02:05.000 (hours unpadded and not wrapped at a day).
     static QString FormatElapsed(qint64 milliseconds);
 
     bool Running = false;
@@ -64,7 +69,19 @@ public:
     QString DatabaseName;
 
 private:
+    bool prepare();
+    void split(QString text);
+    void file(QStringView piece);
+    void run();
+    bool runNext();
+    bool runResultStatement(const QString& statement);
+    bool runActionStatement(const QString& statement);
+    void fail(const QString& caption, const QString& message);
+    void writeElapsed();
+
     ScriptHost& host_;
+    QElapsedTimer clock_; // started when a run starts or continues
+    qint64 elapsed_ = 0;  // milliseconds, taken after each statement
 };
 
 } // namespace sql

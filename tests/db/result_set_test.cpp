@@ -67,4 +67,25 @@ TEST(ResultSetTest, StorageStaysCompact)
     EXPECT_EQ(r.text(rows - 1, 1), QStringLiteral("abcdefgh"));
 }
 
+TEST(ResultSetTest, RowsReadBackAcrossChunksAndOversizedRows)
+{
+    db::ResultSet r = threeColumns();
+    const QByteArray big(9 << 20, 'b'); // larger than any chunk
+    for (int i = 0; i < 300000; ++i) {
+        const QByteArray id = QByteArray::number(i);
+        const QByteArray& data = i == 150000 ? big : id;
+        const char* v[3] = {id.constData(), i % 7 == 0 ? nullptr : "n", data.constData()};
+        const unsigned long len[3] = {(unsigned long)id.size(), 1, (unsigned long)data.size()};
+        r.appendRow(v, len);
+    }
+    for (int i = 0; i < 300000; ++i) {
+        ASSERT_EQ(r.text(i, 0), QString::number(i)) << i;
+        ASSERT_EQ(r.isNull(i, 1), i % 7 == 0) << i;
+        if (i == 150000)
+            ASSERT_EQ(r.raw(i, 2).size(), big.size());
+        else
+            ASSERT_EQ(r.bytes(i, 2), QByteArray::number(i)) << i;
+    }
+}
+
 } // namespace

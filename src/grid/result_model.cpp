@@ -1,0 +1,756 @@
+#include "grid/result_model.h"
+
+#include "db/db_error.h"
+#include "grid/row_sort.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <climits>
+
+namespace grid {
+
+namespace {
+
+// Results at least this long show the busy cursor while the view takes them
+// or while they are sorted or filtered.
+constexpr qsizetype BusyRows = 20000;
+// Deleting more rows than this at once resets the view instead of removing row by row.
+constexpr size_t MaxSingleRemovals = 64;
+
+class BusyCursor
+{
+public:
+    explicit BusyCursor(bool busy)
+        : on_(busy && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (on_)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor()
+    {
+        if (on_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool on_;
+};
+
+} // namespace
+
+ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+ResultModel::~ResultModel() = default;
+
+void ResultModel::setResult(db::ResultSet rows)
+{
+    BusyCursor busy(rows.rowCount() >= BusyRows);
+    beginResetModel();
+    result_ = std::move(rows);
+    written_.clear();
+    pending_.clear();
+    added_.clear();
+    addedWritten_.clear();
+    addedGiven_.clear();
+    deleted_.clear();
+    deletedCount_ = 0;
+    lastError_.clear();
+    filters_.clear();
+    sortColumn_ = -1;
+    sortOrder_ = Qt::AscendingOrder;
+    rebuild();
+    endResetModel();
+    notifyCounts();
+}
+
+void ResultModel::clear()
+{
+    setResult(db::ResultSet());
+}
+
+int ResultModel::keyColumn() const
+{
+    return keyField_.isEmpty() ? -1 : result_.fieldIndex(keyField_);
+}
+
+int ResultModel::findKey(const QString& text) const
+{
+    const int column = keyColumn();
+    if (column < 0)
+        return -1;
+    const QByteArray wanted = text.toUtf8();
+    for (size_t row = 0; row < order_.size(); ++row) {
+        if (!cellIsNull(order_[row], column) && cellRaw(order_[row], column) == QByteArrayView(wanted))
+            return int(row);
+    }
+    return -1;
+}
+
+int ResultModel::findPrefix(int column, const QString& prefix, int from) const
+{
+    if (column < 0 || column >= result_.fieldCount())
+        return -1;
+    const ColumnKind kind = columnKind(result_.field(column));
+    const QByteArray wanted = prefix.toUtf8();
+    for (size_t row = size_t(std::max(from, 0)); row < order_.size(); ++row) {
+        const qsizetype source = order_[row];
+        if (cellIsNull(source, column))
+            continue;
+        const bool found = kind == ColumnKind::Text || kind == ColumnKind::Number
+                               ? startsWithNoCase(cellRaw(source, column), wanted)
+                               : displayText(source, column).startsWith(prefix, Qt::CaseInsensitive);
+        if (found)
+            return int(row);
+    }
+    return -1;
+}
+
+qsizetype ResultModel::sourceRow(int row) const
+{
+    return row >= 0 && size_t(row) < order_.size() ? order_[size_t(row)] : -1;
+}
+
+int ResultModel::viewRow(qsizetype source) const
+{
+    const auto it = std::find(order_.begin(), order_.end(), source);
+    return it == order_.end() ? -1 : int(it - order_.begin());
+}
+
+const db::RowValues* ResultModel::overlay(qsizetype source) const
+{
+    if (!pending_.empty()) {
+        if (auto it = pending_.find(source); it != pending_.end())
+            return &it->second;
+    }
+    if (isAdded(source))
+        return &added_[size_t(source - storedRows())];
+    if (!written_.empty()) {
+        if (auto it = written_.find(source); it != written_.end())
+            return &it->second;
+    }
+    return nullptr;
+}
+
+bool ResultModel::cellIsNull(qsizetype source, int column) const
+{
+    if (const db::RowValues* values = overlay(source))
+        return !(*values)[size_t(column)].has_value();
+    return result_.isNull(source, column);
+}
+
+QByteArrayView ResultModel::cellRaw(qsizetype source, int column) const
+{
+    if (const db::RowValues* values = overlay(source)) {
+        const auto& cell = (*values)[size_t(column)];
+        return cell ? QByteArrayView(*cell) : QByteArrayView();
+    }
+    return result_.raw(source, column);
+}
+
+bool ResultModel::isDeleted(qsizetype source) const
+{
+    return !deleted_.empty() && deleted_[size_t(source)];
+}
+
+QString ResultModel::binaryPlaceholder(qsizetype size)
+{
+    return QStringLiteral("(BLOB %1 bytes)").arg(size);
+}
+
+bool ResultModel::isBinaryColumn(int column) const
+{
+    return column >= 0 && column < result_.fieldCount() &&
+           columnKind(result_.field(column)) == ColumnKind::Binary;
+}
+
+QString ResultModel::displayText(qsizetype source, int column) const
+{
+    if (cellIsNull(source, column))
+        return {};
+    const QByteArrayView raw = cellRaw(source, column);
+    switch (columnKind(result_.field(column))) {
+    case ColumnKind::Binary:
+        return binaryPlaceholder(raw.size());
+    case ColumnKind::Bits:
+        return QString::number(bitsValue(raw));
+    case ColumnKind::Number:
+    case ColumnKind::Text:
+        break;
+    }
+    return QString::fromUtf8(raw);
+}
+
+QString ResultModel::cellText(int row, int column) const
+{
+    const qsizetype source = sourceRow(row);
+    if (source < 0 || column < 0 || column >= result_.fieldCount())
+        return {};
+    return displayText(source, column);
+}
+
+bool ResultModel::isNull(int row, int column) const
+{
+    const qsizetype source = sourceRow(row);
+    return source >= 0 && column >= 0 && column < result_.fieldCount() && cellIsNull(source, column);
+}
+
+std::optional<QByteArray> ResultModel::cellValue(int row, int column) const
+{
+    const qsizetype source = sourceRow(row);
+    if (source < 0 || column < 0 || column >= result_.fieldCount() || cellIsNull(source, column))
+        return std::nullopt;
+    return cellRaw(source, column).toByteArray();
+}
+
+db::RowValues ResultModel::committedValues(qsizetype source) const
+{
+    if (auto it = written_.find(source); it != written_.end())
+        return it->second;
+    if (isAdded(source))
+        return added_[size_t(source - storedRows())];
+    db::RowValues values(size_t(result_.fieldCount()));
+    for (int c = 0; c < result_.fieldCount(); ++c) {
+        if (!result_.isNull(source, c))
+            values[size_t(c)] = result_.bytes(source, c);
+    }
+    return values;
+}
+
+db::RowValues ResultModel::rowValues(int row) const
+{
+    const qsizetype source = sourceRow(row);
+    if (source < 0)
+        return {};
+    if (const db::RowValues* values = overlay(source))
+        return *values;
+    return committedValues(source);
+}
+
+int ResultModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(std::min<size_t>(order_.size(), INT_MAX));
+}
+
+int ResultModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : result_.fieldCount();
+}
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || size_t(index.row()) >= order_.size() || index.column() >= result_.fieldCount())
+        return {};
+    const qsizetype source = order_[size_t(index.row())];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole: {
+        QString text = displayText(source, column);
+        if (text.size() > MaxDisplayChars) {
+            text.truncate(MaxDisplayChars);
+            text += QChar(0x2026);
+        }
+        return text;
+    }
+    case Qt::EditRole:
+        if (cellIsNull(source, column))
+            return QString();
+        if (isBinaryColumn(column))
+            return cellRaw(source, column).toByteArray();
+        return displayText(source, column);
+    case Qt::TextAlignmentRole: {
+        const ColumnKind kind = columnKind(result_.field(column));
+        if (kind == ColumnKind::Number || kind == ColumnKind::Bits)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    }
+    case Qt::ForegroundRole:
+        if (rowTextColor_) {
+            if (const QColor color = rowTextColor_(*this, index.row()); color.isValid())
+                return color;
+        }
+        return {};
+    case Qt::BackgroundRole:
+        if (!pending_.empty() && pending_.count(source) != 0)
+            return QColor(0xFF, 0xF6, 0xC8);
+        return {};
+    case IsNullRole:
+        return cellIsNull(source, column);
+    case RawRole:
+        if (cellIsNull(source, column))
+            return {};
+        return cellRaw(source, column).toByteArray();
+    case PendingRole:
+        return !pending_.empty() && pending_.count(source) != 0;
+    default:
+        return {};
+    }
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role != Qt::DisplayRole || section < 0 || size_t(section) >= order_.size())
+            return {};
+        const bool pending = !pending_.empty() && pending_.count(order_[size_t(section)]) != 0;
+        return pending ? QStringLiteral("* %1").arg(section + 1) : QString::number(section + 1);
+    }
+    if (section < 0 || section >= result_.fieldCount())
+        return {};
+    const QString& name = result_.field(section).name;
+    switch (role) {
+    case Qt::DisplayRole:
+        return name;
+    case Qt::ToolTipRole:
+        if (const auto f = filter(name)) {
+            QString text = name + QLatin1Char(' ') + filterOpCaption(f->op);
+            if (filterOpValueCount(f->op) >= 1)
+                text += QLatin1Char(' ') + f->value;
+            if (filterOpValueCount(f->op) == 2)
+                text += tr(" and ") + f->value2;
+            return tr("Filtered: %1").arg(text);
+        }
+        return name;
+    case Qt::ForegroundRole:
+        if (filter(name))
+            return QColor(0x00, 0x33, 0x99);
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (editable_ && !isBinaryColumn(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!editable_ || !index.isValid() || size_t(index.row()) >= order_.size() ||
+        index.column() >= result_.fieldCount())
+        return false;
+    std::optional<QByteArray> cell;
+    if (role == IsNullRole) {
+        if (!value.toBool())
+            return false;
+    } else if (role == Qt::EditRole) {
+        if (value.isValid())
+            cell = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+    } else {
+        return false;
+    }
+
+    const int row = index.row();
+    const qsizetype source = order_[size_t(row)];
+    const size_t column = size_t(index.column());
+    auto it = pending_.find(source);
+    if (it == pending_.end()) {
+        db::RowValues current = committedValues(source);
+        if (current[column] == cell)
+            return true;
+        it = pending_.emplace(source, std::move(current)).first;
+    }
+    it->second[column] = std::move(cell);
+    const bool newRow = isAdded(source) && !addedWritten_[size_t(source - storedRows())];
+    if (newRow)
+        addedGiven_[size_t(source - storedRows())][column] = true;
+    if (!newRow && it->second == committedValues(source))
+        pending_.erase(it);
+    emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, row, row);
+    return true;
+}
+
+bool ResultModel::setNull(int row, int column)
+{
+    return setData(index(row, column), QVariant(), Qt::EditRole);
+}
+
+void ResultModel::rebuild()
+{
+    struct Condition
+    {
+        int column;
+        CellMatcher matcher;
+    };
+    std::vector<Condition> conditions;
+    for (const ColumnFilter& f : filters_) {
+        const int column = result_.fieldIndex(f.column);
+        if (column >= 0)
+            conditions.push_back({column, CellMatcher(f, columnKind(result_.field(column)))});
+    }
+
+    const qsizetype count = sourceCount();
+    order_.clear();
+    order_.reserve(size_t(count - deletedCount_));
+    for (qsizetype source = 0; source < count; ++source) {
+        if (isDeleted(source))
+            continue;
+        // A row with an edit not written yet stays in sight whatever the filter says.
+        const bool pinned = !pending_.empty() && pending_.count(source) != 0;
+        const bool match =
+            pinned || std::all_of(conditions.begin(), conditions.end(), [&](const Condition& c) {
+                const bool null = cellIsNull(source, c.column);
+                return c.matcher.matches(null, null ? QByteArrayView() : cellRaw(source, c.column));
+            });
+        if (match)
+            order_.push_back(source);
+    }
+    if (sortColumn_ >= 0)
+        sortRows(order_);
+}
+
+void ResultModel::sortRows(std::vector<qsizetype>& rows) const
+{
+    const int column = sortColumn_;
+    std::vector<SortCell> cells(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        cells[i].isNull = cellIsNull(rows[i], column);
+        if (!cells[i].isNull)
+            cells[i].bytes = cellRaw(rows[i], column);
+    }
+    sortRowsByCells(rows, columnKind(result_.field(column)), cells, sortOrder_ == Qt::DescendingOrder);
+}
+
+void ResultModel::sort(int column, Qt::SortOrder order)
+{
+    BusyCursor busy(qsizetype(order_.size()) >= BusyRows);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<qsizetype> sources;
+    sources.reserve(size_t(before.size()));
+    for (const QModelIndex& i : before)
+        sources.push_back(sourceRow(i.row()));
+
+    sortColumn_ = column >= 0 && column < result_.fieldCount() ? column : -1;
+    sortOrder_ = order;
+    if (sortColumn_ >= 0) {
+        sortRows(order_);
+    } else {
+        std::sort(order_.begin(), order_.end());
+    }
+
+    if (!before.isEmpty()) {
+        std::vector<int> position(size_t(sourceCount()), -1);
+        for (size_t row = 0; row < order_.size(); ++row)
+            position[size_t(order_[row])] = int(row);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const qsizetype source = sources[size_t(i)];
+            const int row = source >= 0 ? position[size_t(source)] : -1;
+            after << (row >= 0 ? index(row, before[i].column()) : QModelIndex());
+        }
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ResultModel::setFilters(const std::vector<ColumnFilter>& filters)
+{
+    BusyCursor busy(sourceCount() >= BusyRows);
+    beginResetModel();
+    filters_.clear();
+    for (ColumnFilter f : filters) {
+        const int column = result_.fieldIndex(f.column);
+        if (column < 0)
+            continue;
+        f.column = result_.field(column).name;
+        std::erase_if(filters_, [&](const ColumnFilter& old) { return old.column == f.column; });
+        filters_.push_back(std::move(f));
+    }
+    rebuild();
+    endResetModel();
+    if (result_.fieldCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, result_.fieldCount() - 1);
+    notifyCounts();
+}
+
+void ResultModel::setFilter(const ColumnFilter& filter)
+{
+    std::vector<ColumnFilter> filters = filters_;
+    filters.push_back(filter);
+    setFilters(filters);
+}
+
+void ResultModel::removeFilter(const QString& column)
+{
+    std::vector<ColumnFilter> filters = filters_;
+    std::erase_if(filters,
+                  [&](const ColumnFilter& f) { return f.column.compare(column, Qt::CaseInsensitive) == 0; });
+    if (filters.size() != filters_.size())
+        setFilters(filters);
+}
+
+void ResultModel::clearFilters()
+{
+    if (!filters_.empty())
+        setFilters({});
+}
+
+std::optional<ColumnFilter> ResultModel::filter(const QString& column) const
+{
+    for (const ColumnFilter& f : filters_) {
+        if (f.column.compare(column, Qt::CaseInsensitive) == 0)
+            return f;
+    }
+    return std::nullopt;
+}
+
+qsizetype ResultModel::totalRowCount() const
+{
+    return sourceCount() - deletedCount_;
+}
+
+QByteArray ResultModel::filterData() const
+{
+    return writeFilters(filters_);
+}
+
+int ResultModel::setFilterData(const QByteArray& data)
+{
+    const std::optional<std::vector<ColumnFilter>> filters = readFilters(data);
+    if (!filters)
+        return -1;
+    setFilters(*filters);
+    return int(filters_.size());
+}
+
+bool ResultModel::saveFilter(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(filterData());
+    return file.commit();
+}
+
+int ResultModel::loadFilter(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return setFilterData(file.readAll());
+}
+
+void ResultModel::notifyCounts()
+{
+    emit rowCountChanged(filteredRowCount(), totalRowCount());
+}
+
+void ResultModel::setRowTextColor(RowTextColor rule)
+{
+    rowTextColor_ = std::move(rule);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
+}
+
+void ResultModel::setEditable(bool editable)
+{
+    if (editable_ == editable)
+        return;
+    editable_ = editable;
+    emit editableChanged(editable);
+}
+
+void ResultModel::setRowWriter(std::unique_ptr<db::RowWriter> writer)
+{
+    writer_ = std::move(writer);
+}
+
+int ResultModel::insertRow()
+{
+    if (!editable_ || result_.fieldCount() == 0)
+        return -1;
+    const qsizetype source = sourceCount();
+    added_.emplace_back(size_t(result_.fieldCount()));
+    addedWritten_.push_back(false);
+    addedGiven_.emplace_back(size_t(result_.fieldCount()), false);
+    if (!deleted_.empty())
+        deleted_.push_back(false);
+    pending_[source] = db::RowValues(size_t(result_.fieldCount()));
+    const int row = int(order_.size());
+    beginInsertRows({}, row, row);
+    order_.push_back(source);
+    endInsertRows();
+    notifyCounts();
+    return row;
+}
+
+std::vector<int> ResultModel::pendingRows() const
+{
+    std::vector<int> rows;
+    if (pending_.empty())
+        return rows;
+    for (size_t row = 0; row < order_.size(); ++row) {
+        if (pending_.count(order_[row]) != 0)
+            rows.push_back(int(row));
+    }
+    return rows;
+}
+
+bool ResultModel::isPending(int row) const
+{
+    const qsizetype source = sourceRow(row);
+    return source >= 0 && pending_.count(source) != 0;
+}
+
+bool ResultModel::fail(int row, const QString& message)
+{
+    lastError_ = message;
+    emit writeFailed(row, message);
+    return false;
+}
+
+bool ResultModel::submitRow(int row)
+{
+    lastError_.clear();
+    const qsizetype source = sourceRow(row);
+    const auto it = source >= 0 ? pending_.find(source) : pending_.end();
+    if (it == pending_.end())
+        return true;
+    if (!writer_)
+        return fail(row, tr("This result can't be changed: it doesn't come from one table."));
+    try {
+        const bool added = isAdded(source);
+        const size_t k = added ? size_t(source - storedRows()) : 0;
+        if (added && !addedWritten_[k]) {
+            writer_->insert(it->second, addedGiven_[k]);
+            added_[k] = it->second;
+            addedWritten_[k] = true;
+        } else {
+            const db::RowValues before = committedValues(source);
+            if (before != it->second)
+                writer_->update(before, it->second);
+            if (added)
+                added_[k] = it->second;
+            else
+                written_[source] = it->second;
+        }
+    } catch (const db::DbError& e) {
+        return fail(row, e.message());
+    } catch (const std::exception& e) {
+        return fail(row, QString::fromUtf8(e.what()));
+    }
+    pending_.erase(it);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, row, row);
+    return true;
+}
+
+bool ResultModel::submitAll()
+{
+    for (int row : pendingRows()) {
+        if (!submitRow(row))
+            return false;
+    }
+    return true;
+}
+
+void ResultModel::markDeleted(qsizetype source)
+{
+    if (deleted_.empty())
+        deleted_.assign(size_t(sourceCount()), false);
+    if (!deleted_[size_t(source)]) {
+        deleted_[size_t(source)] = true;
+        ++deletedCount_;
+    }
+}
+
+void ResultModel::removeViewRows(const std::vector<int>& rows)
+{
+    if (rows.empty())
+        return;
+    if (rows.size() > MaxSingleRemovals) {
+        beginResetModel();
+        std::erase_if(order_, [&](qsizetype source) { return isDeleted(source); });
+        endResetModel();
+    } else {
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            beginRemoveRows({}, *it, *it);
+            order_.erase(order_.begin() + *it);
+            endRemoveRows();
+        }
+    }
+    notifyCounts();
+}
+
+void ResultModel::revertRow(int row)
+{
+    const qsizetype source = sourceRow(row);
+    const auto it = source >= 0 ? pending_.find(source) : pending_.end();
+    if (it == pending_.end())
+        return;
+    pending_.erase(it);
+    if (isAdded(source) && !addedWritten_[size_t(source - storedRows())]) {
+        markDeleted(source);
+        removeViewRows({row});
+        return;
+    }
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+void ResultModel::revertAll()
+{
+    const std::vector<int> rows = pendingRows();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        revertRow(*it);
+}
+
+bool ResultModel::deleteRows(std::vector<int> rows)
+{
+    lastError_.clear();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::erase_if(rows, [&](int row) { return sourceRow(row) < 0; });
+
+    std::vector<int> gone;
+    int failedRow = -1;
+    QString failure;
+    for (int row : rows) {
+        const qsizetype source = order_[size_t(row)];
+        const bool neverWritten = isAdded(source) && !addedWritten_[size_t(source - storedRows())];
+        if (!neverWritten) {
+            if (!writer_) {
+                failedRow = row;
+                failure = tr("This result can't be changed: it doesn't come from one table.");
+                break;
+            }
+            try {
+                writer_->remove(committedValues(source));
+            } catch (const db::DbError& e) {
+                failedRow = row;
+                failure = e.message();
+                break;
+            } catch (const std::exception& e) {
+                failedRow = row;
+                failure = QString::fromUtf8(e.what());
+                break;
+            }
+        }
+        pending_.erase(source);
+        markDeleted(source);
+        gone.push_back(row);
+    }
+    removeViewRows(gone);
+    if (failedRow < 0)
+        return true;
+    // Rows removed above the failed one moved it up.
+    return fail(failedRow - int(gone.size()), failure);
+}
+
+} // namespace grid

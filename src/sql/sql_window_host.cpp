@@ -1,0 +1,198 @@
+// TfrmSql as the host of its script executor: the connection of its database
+// node, the status panel, the history pane, the grid and the editor's marks.
+#include "sql/sql_window.h"
+
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "grid/grid_view.h"
+#include "grid/result_model.h"
+#include "sql/sql_editor.h"
+#include "tree/node_objects.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QToolButton>
+
+#include <exception>
+
+namespace sql {
+
+namespace {
+
+// How often a running script lets the window paint.
+constexpr qint64 kPaintInterval = 30; // milliseconds
+
+// The hourglass while a result is fetched.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+db::Connection& TfrmSql::connection() const
+{
+    if (!database_)
+        throw db::DbError(QStringLiteral("The window has no database connection."), 0);
+    return *database_->Database();
+}
+
+QStringList TfrmSql::editorLines() const
+{
+    return editor_->lines();
+}
+
+bool TfrmSql::hasBreakpoint(int line) const
+{
+    return editor_->hasBreakpoint(line);
+}
+
+void TfrmSql::setBreakpoint(int line, bool on)
+{
+    editor_->setBreakpoint(line, on);
+}
+
+QString TfrmSql::caption() const
+{
+    return windowTitle();
+}
+
+uint64_t TfrmSql::executeStatement(const QString& statement)
+{
+    // The user's own SQL goes out as written.
+    return connection().execute(statement);
+}
+
+void TfrmSql::openResult(const QString& statement)
+{
+    db::Connection& connection = this->connection();
+    if (!connection.isOpen()) {
+        try {
+            connection.open();
+        } catch (const db::DbError&) {
+            ui::prompter().error(QStringLiteral("Can't connect to server!"));
+            throw;
+        }
+    }
+    WaitCursor wait;
+    pending_ = connection.select(statement);
+}
+
+qsizetype TfrmSql::resultRowCount() const
+{
+    return pending_ ? pending_->rowCount() : model_->result().rowCount();
+}
+
+void TfrmSql::closeResult()
+{
+    pending_.reset();
+    model_->clear();
+}
+
+void TfrmSql::appendHistory(const QString& line)
+{
+    historyBuffer_ << line;
+}
+
+QString TfrmSql::statusText() const
+{
+    return status_;
+}
+
+void TfrmSql::setStatusText(const QString& text)
+{
+    status_ = text;
+}
+
+// What a run writes reaches the screen when the window paints: the status
+// panel takes the latest text, the history pane the lines in one edit. Three
+// pane edits and two label changes per statement would cost a long script
+// more than its statements.
+void TfrmSql::flushOutput()
+{
+    statusPanel_->setText(status_);
+    if (historyBuffer_.isEmpty())
+        return;
+    const QString lines = historyBuffer_.join(QLatin1Char('\n'));
+    historyBuffer_.clear();
+    if (services_.appendHistory)
+        services_.appendHistory(lines);
+}
+
+// Called before every statement: painting each time would cost a long script
+// more than its statements, so the window paints at most every few
+// milliseconds. User input waits until the run is over.
+void TfrmSql::repaintNow()
+{
+    if (paintClock_.isValid() && paintClock_.elapsed() < kPaintInterval)
+        return;
+    flushOutput();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    paintClock_.start();
+}
+
+void TfrmSql::showMessage(const QString& text)
+{
+    flushOutput();
+    if (text.startsWith(QLatin1String("WARNING!")))
+        ui::prompter().warning(text);
+    else
+        ui::prompter().error(text);
+}
+
+void TfrmSql::showError(const QString& text)
+{
+    flushOutput();
+    ui::prompter().error(text);
+}
+
+void TfrmSql::setContinueEnabled(bool enabled)
+{
+    btnF9_->setEnabled(enabled);
+    btnStop_->setEnabled(enabled);
+}
+
+void TfrmSql::setExecutionLine(int line)
+{
+    editor_->setExecutionLine(line);
+}
+
+void TfrmSql::showData()
+{
+    ShowData();
+}
+
+void TfrmSql::freezeGrid(bool frozen)
+{
+    grid_->setFrozen(frozen);
+}
+
+void TfrmSql::ShowData()
+{
+    try {
+        grid_->setFrozen(true);
+        db::ResultSet rows = pending_ ? std::move(*pending_) : db::ResultSet();
+        pending_.reset();
+        setStatusText(QString::number(rows.rowCount()));
+        // The key field is the first column of the table's primary key.
+        const QStringList& key = rows.primaryKeyColumns();
+        const QString keyField = key.isEmpty() ? QString() : key.first();
+        model_->setKeyField(QString());
+        model_->setResult(std::move(rows));
+        model_->setKeyField(keyField);
+        grid_->setFrozen(false);
+        grid_->bestFit();
+    } catch (const std::exception& e) {
+        grid_->setFrozen(false);
+        ui::prompter().error(QStringLiteral("ERROR while showing data!\r\n\r\n") +
+                             QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace sql

@@ -1,0 +1,116 @@
+#include "tables/table_openers.h"
+
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "db/quoting.h"
+#include "store/table_activity.h"
+#include "tables/table_commands.h"
+#include "tables/table_window.h"
+#include "tree/node_objects.h"
+#include "tree/object_tree.h"
+#include "tree/tree_lookups.h"
+#include "ui/prompter.h"
+
+#include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolButton>
+
+#include <exception>
+#include <stdexcept>
+
+namespace tables {
+
+namespace {
+
+// The child window captioned `caption`, or nullptr.
+QMdiSubWindow* findWindow(const QMdiArea* area, const QString& caption)
+{
+    if (!area)
+        return nullptr;
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        if (window->windowTitle() == caption)
+            return window;
+    }
+    return nullptr;
+}
+
+void bringToFront(QMdiArea* area, QMdiSubWindow* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        area->setActiveSubWindow(window);
+    window->raise();
+}
+
+} // namespace
+
+bool OpenTableWindow(const TableWindowServices& services, tree::TreeNode* node)
+{
+    auto* table = node ? node->objectAs<tree::TTableNode>() : nullptr;
+    if (!table)
+        return true;
+    if (table->TableShown) {
+        if (QMdiSubWindow* open = findWindow(services.mdiArea, table->TreePath)) {
+            bringToFront(services.mdiArea, open);
+            return true;
+        }
+    }
+
+    auto* window = new TfrmTable(services);
+    try {
+        window->TreeNode = node;
+        window->setWindowTitle(table->TreePath);
+        window->setWhatsThis(table->TreePath);
+        window->showInArea();
+
+        tree::TreeNode* databaseNode = tree::FindDatabaseNode(node);
+        auto* database = databaseNode ? databaseNode->objectAs<tree::TDatabaseNode>() : nullptr;
+        if (!database)
+            throw std::runtime_error("the table has no database node");
+        window->ZMySqlQuery.setConnection(database->Database());
+        window->ZMySqlQuery.setStatement(QStringLiteral("select * from ") + db::quoteIdentifier(table->Name));
+        const qsizetype count = window->openQuery();
+
+        table->TableShown = true;
+        table->RecNum = int(count);
+        if (services.tree)
+            services.tree->refreshImages();
+        if (services.addWindowMenuEntry)
+            services.addWindowMenuEntry(table->TreePath, 2);
+        if (services.activity)
+            services.activity->touch(TableActivityKey(node->parent(), table->Name),
+                                     QDateTime::currentDateTime());
+    } catch (const std::exception&) {
+        ui::prompter().error(QStringLiteral("Can't open table!"));
+    }
+    return true;
+}
+
+TfrmTable* OpenResultWindow(const TableWindowServices& services, ResultWindowSpec spec)
+{
+    auto* window = new TfrmTable(services);
+    window->setWindowTitle(spec.caption);
+    window->SystemCheck = spec.systemCheck;
+    window->SystemProcesslist = spec.systemProcesslist;
+    if (spec.listing)
+        window->adoptConnection(std::move(spec.listing));
+    else
+        window->ZMySqlQuery.setConnection(spec.connection);
+    window->ZMySqlQuery.setStatement(spec.statement);
+    window->showInArea();
+    try {
+        window->openQuery();
+    } catch (const std::exception&) {
+        ui::prompter().error(spec.failureMessage);
+    }
+    if (spec.fitAndReadOnly) {
+        window->acBestFitExecute();
+        window->btnEditEnable->setEnabled(false);
+        window->acEditEnable->setEnabled(false);
+    }
+    return window;
+}
+
+} // namespace tables

@@ -1,0 +1,78 @@
+#include "tables/table_query.h"
+
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "db/result_set.h"
+#include "db/row_writer.h"
+#include "grid/result_model.h"
+#include "ui/prompter.h"
+
+#include <utility>
+
+namespace tables {
+
+TableQuery::TableQuery(db::Connection* connection, QString statement)
+    : connection_(connection), statement_(std::move(statement))
+{}
+
+void TableQuery::connectIfNeeded()
+{
+    if (!connection_)
+        throw db::DbError(QStringLiteral("The window has no connection."), 0);
+    if (connection_->isOpen())
+        return;
+    try {
+        connection_->open();
+    } catch (const db::DbError&) {
+        ui::prompter().error(QStringLiteral("Can't connect to server!"));
+        throw;
+    }
+}
+
+qsizetype TableQuery::open(grid::ResultModel& model)
+{
+    connectIfNeeded();
+    // The rows the model holds go before the new ones arrive, so a reload of
+    // a big table never holds two copies; the filters and the sort are put
+    // back on the new rows. Should the statement fail, the grid is empty.
+    const std::vector<grid::ColumnFilter> filters = model.filters();
+    const int sortColumn = model.sortColumn();
+    const Qt::SortOrder sortOrder = model.sortOrder();
+    if (model.result().rowCount() > 0)
+        model.clear();
+    db::ResultSet rows;
+    try {
+        rows = connection_->select(statement_);
+    } catch (...) {
+        model.setFilters(filters);
+        throw;
+    }
+    const qsizetype count = rows.rowCount();
+    const QString key = keyFieldOf(rows);
+    model.setResult(std::move(rows));
+    model.setKeyField(key);
+    if (model.filters() != filters)
+        model.setFilters(filters);
+    if (sortColumn >= 0 && sortColumn < model.columnCount() && model.sortColumn() != sortColumn)
+        model.sort(sortColumn, sortOrder);
+    return count;
+}
+
+QString TableQuery::keyFieldOf(const db::ResultSet& rows)
+{
+    // The connection reads the table's index descriptions with the result
+    // and keeps the primary key's columns in key order.
+    const QStringList& key = rows.primaryKeyColumns();
+    return key.isEmpty() ? QString() : key.first();
+}
+
+std::unique_ptr<db::RowWriter> TableQuery::makeRowWriter(const db::ResultSet& rows) const
+{
+    const QString table = rows.sourceTable();
+    if (!connection_ || table.isEmpty())
+        return nullptr;
+    return std::make_unique<db::RowWriter>(*connection_, rows.sourceDatabase(), table, rows.fields(),
+                                           rows.primaryKeyColumns());
+}
+
+} // namespace tables

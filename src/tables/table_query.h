@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace db {
+class Connection;
+class ResultSet;
+class RowWriter;
+} // namespace db
+
+namespace grid {
+class ResultModel;
+}
+
+namespace tables {
+
+// The window's query: one statement on the connection its opener gives, whose
+// rows go, all of them, into the grid's model. The rows stay in the model's
+// compact storage; the query keeps only the statement.
+class TableQuery
+{
+public:
+    TableQuery() = default;
+    TableQuery(db::Connection* connection, QString statement);
+
+    void setConnection(db::Connection* connection) { connection_ = connection; }
+    db::Connection* connection() const { return connection_; }
+    void setStatement(const QString& statement) { statement_ = statement; }
+    const QString& statement() const { return statement_; }
+
+    // Runs the statement and puts every row into `model`, with the key field
+    // taken from the result's primary key. Before that, a connection that is
+    // closed is opened; when that fails "Can't connect to server!" is shown.
+    // Throws db::DbError (with the server's text) when the statement or the
+    // connection fails; the model then keeps what it had, filters included.
+    // Returns the row count.
+    qsizetype open(grid::ResultModel& model);
+
+    // The grid's key field for a result: the first column of its table's
+    // primary key; empty when the result has none.
+    static QString keyFieldOf(const db::ResultSet& rows);
+
+    // A writer of edits to the one table `rows` come from; nullptr when they
+    // don't come from one base table (listings, check results).
+    std::unique_ptr<db::RowWriter> makeRowWriter(const db::ResultSet& rows) const;
+
+private:
+    void connectIfNeeded();
+
+    db::Connection* connection_ = nullptr;
+    QString statement_;
+};
+
+} // namespace tables

@@ -1,0 +1,152 @@
+// SQL windows in the real main window: "New SQL" on the "sql" folder's
+// context menu, a saved SQL opened by double-clicks with its Window-menu
+// entry and node image, its run echoed to the history pane, and closing.
+// Needs the sandbox server and a keyring (the server's password is kept there).
+#include "app/context_menu.h"
+#include "app/history_pane.h"
+#include "app/main_window.h"
+#include "app/window_menu.h"
+#include "app/window_test_support.h"
+#include "sql/saved_sql.h"
+#include "sql/sql_editor.h"
+#include "sql/sql_window.h"
+#include "store/options.h"
+#include "store/password_store.h"
+#include "store/settings_store.h"
+#include "support/sandbox.h"
+#include "support/scripted_prompter.h"
+#include "tree/node_objects.h"
+#include "tree/object_tree.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+using app::TfrmMain;
+using tree::TreeNode;
+
+const QString kServerSubkey = QStringLiteral("57341");
+
+TreeNode* child(const TreeNode* node, const QString& text)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (node->child(i)->text() == text)
+            return node->child(i);
+    }
+    ADD_FAILURE() << "no child " << text.toStdString() << " under " << node->text().toStdString();
+    return nullptr;
+}
+
+QStringList captions(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (const QAction* action : actions) {
+        if (!action->isSeparator())
+            out << action->text();
+    }
+    return out;
+}
+
+sql::TfrmSql* sqlWindow(TfrmMain& window, const QString& caption)
+{
+    for (QMdiSubWindow* frame : window.mdiArea()->subWindowList()) {
+        if (frame->windowTitle() == caption)
+            return qobject_cast<sql::TfrmSql*>(frame->widget());
+    }
+    return nullptr;
+}
+
+class MainWindowSql : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const test::SandboxServer& server = test::sandbox();
+        QFile::remove(store::SettingsStore::defaultPath());
+        store::options() = store::Options{};
+        store::SettingsStore settings(store::SettingsStore::defaultPath());
+        ASSERT_TRUE(settings.writeInt(QStringLiteral("Options"), QStringLiteral("SplashPeriod"), 0));
+        test::writeServer(settings, kServerSubkey, QStringLiteral("Main"), server.host, server.port,
+                          server.user);
+        ASSERT_TRUE(store::passwords().write(QStringLiteral("Servers/") + kServerSubkey, server.password))
+            << "no keyring: " << store::passwords().lastError().toStdString();
+        // The default SQL folder, which start-up writes into the settings.
+        const QString folder = store::programFolder() + QStringLiteral("SQLsave/");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ASSERT_TRUE(
+            sql::WriteSqlFile(folder + "Main.shop.sql.daily.sql", {"select count(*) as n", "from orders;"}));
+    }
+
+    static void doubleClick(TfrmMain& window, const TreeNode* node)
+    {
+        QTreeView* view = window.treeView();
+        const QModelIndex index = window.objectTree().indexOf(node);
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    test::ScriptedPrompter prompter;
+};
+
+TEST_F(MainWindowSql, NewSqlAndSavedSqlWindowsInTheMainWindow)
+{
+    TfrmMain window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TreeNode* server = child(window.objectTree().root(), "Main");
+    doubleClick(window, server);
+    TreeNode* shop = child(server, "shop");
+    doubleClick(window, shop);
+    TreeNode* sqls = child(shop, "sql");
+    TreeNode* daily = child(sqls, "daily");
+    ASSERT_NE(daily, nullptr);
+
+    // "New SQL" shows on the "sql" folder and opens a window captioned "SQL"
+    // without a Window-menu entry.
+    QMenu menu;
+    window.contextMenu().fill(menu, app::ContextMenu::Target::SqlFolder, false);
+    EXPECT_TRUE(captions(menu.actions()).contains("New SQL"));
+    window.objectTree().setCurrentNode(sqls);
+    window.contextMenu().action(QLatin1StringView("acNewSql"))->trigger();
+    sql::TfrmSql* fresh = sqlWindow(window, "SQL");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->DatabaseName(), "shop");
+    EXPECT_TRUE(window.windowMenu().entries().isEmpty());
+
+    // A saved SQL: one window however often it is double-clicked.
+    doubleClick(window, daily);
+    doubleClick(window, daily);
+    sql::TfrmSql* saved = sqlWindow(window, "Main.shop.daily");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(window.mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(saved->editor()->lines(), QStringList({"select count(*) as n", "from orders;"}));
+    ASSERT_EQ(window.windowMenu().entries().size(), 1);
+    EXPECT_EQ(app::WindowMenu::captionOf(window.windowMenu().entries().first()), "Main.shop.daily");
+    EXPECT_EQ(daily->imageIndex(), 11);
+
+    // Its run is echoed to the history pane.
+    saved->findChild<QAction*>("acExecuteSql")->trigger();
+    const QString history = window.historyPane()->toPlainText();
+    EXPECT_TRUE(history.contains(
+        "##########\nMain.shop.daily\n \nselect count(*) as n from orders\nRR: 1\n----------"))
+        << history.toStdString();
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
+
+    // Closing clears the node's open state and the Window-menu entry.
+    window.windowMenu().findWindow("Main.shop.daily")->close();
+    EXPECT_FALSE(daily->objectAs<tree::TSQLNode>()->SQLShown);
+    EXPECT_EQ(daily->imageIndex(), 4);
+    EXPECT_TRUE(window.windowMenu().entries().isEmpty());
+}
+
+} // namespace

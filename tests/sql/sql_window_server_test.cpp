@@ -1,0 +1,243 @@
+// The SQL window against the sandbox server, on a real tree: the server's
+// node lists its databases, "shop" opens its own connection and lists its
+// saved SQL, and the window runs its script on that connection.
+#include "db/connection.h"
+#include "grid/grid_view.h"
+#include "grid/result_model.h"
+#include "sql_window_support.h"
+#include "support/sandbox.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace {
+
+// The editor's marker numbers as the window draws them.
+constexpr unsigned kExecutionBack = 1u << 0;
+constexpr unsigned kBreakpointBack = 1u << 1;
+constexpr unsigned kBreakpointDot = 1u << 2;
+constexpr unsigned kExecutionArrow = 1u << 3;
+
+class SqlWindowServerTest : public test::SqlWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        SqlWindowFixture::SetUp();
+        nav.hooks().openSavedSql = [this](tree::TreeNode* node) { windows.OpenSavedSql(node); };
+    }
+
+    // Double-clicks the server and "shop", as the user would.
+    void openShop()
+    {
+        const test::SandboxServer& s = test::sandbox();
+        auto [server, object] = tree.addNode<tree::TServerNode>(tree.root(), QStringLiteral("Srv"));
+        object->HostName = QStringLiteral("Srv");
+        object->HostIP = s.host;
+        object->HostPort = QString::number(s.port);
+        object->HostUser = s.user;
+        object->HostPass = s.password;
+        object->HostRegNumber = QStringLiteral("Servers/00001");
+        nav.DoubleClick(server);
+        for (int i = 0; i < server->childCount(); ++i) {
+            if (server->child(i)->text() == "shop")
+                databaseNode = server->child(i);
+        }
+        ASSERT_NE(databaseNode, nullptr);
+        nav.DoubleClick(databaseNode);
+        ASSERT_EQ(databaseNode->childCount(), 3);
+        sqls = databaseNode->child(1);
+        ASSERT_NE(sqls->objectAs<tree::TSQLsNode>(), nullptr);
+    }
+
+    db::Connection& shopConnection() const
+    {
+        return *databaseNode->objectAs<tree::TDatabaseNode>()->Database();
+    }
+
+    sql::TfrmSql* newSqlWith(const QStringList& lines)
+    {
+        sql::TfrmSql* window = newSql();
+        window->editor()->setLines(lines);
+        return window;
+    }
+
+    static QStringList headers(const sql::TfrmSql* window)
+    {
+        QStringList captions;
+        for (int c = 0; c < window->resultModel()->columnCount(); ++c)
+            captions << window->resultModel()->headerData(c, Qt::Horizontal).toString();
+        return captions;
+    }
+
+    static bool timed(const QString& status, const QString& text)
+    {
+        return QRegularExpression("^" + QRegularExpression::escape(text) + R"(  \(time: \d\d\.\d\d\d\)$)")
+            .match(status)
+            .hasMatch();
+    }
+};
+
+TEST_F(SqlWindowServerTest, ExecuteRunsTheScriptAsWrittenAndFillsTheGrid)
+{
+    openShop();
+    sql::TfrmSql* window = newSqlWith({
+        "create temporary table t_sqlwin (id int primary key, name varchar(20));",
+        "insert into t_sqlwin values (1,'a'),",
+        "  (2,'b');",
+        "# a comment line",
+        "select id, name AS label from t_sqlwin order by id;",
+    });
+    EXPECT_EQ(window->DatabaseName(), "shop");
+
+    trigger(window, "acExecuteSql");
+
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
+    EXPECT_EQ(
+        history,
+        QStringList({"##########", "SQL", " ",
+                     "create temporary table t_sqlwin (id int primary key, name varchar(20))", "AR: 0",
+                     "----------", "insert into t_sqlwin values (1,'a'),   (2,'b')", "AR: 2", "----------",
+                     "select id, name AS label from t_sqlwin order by id", "RR: 2", "----------"}));
+    EXPECT_TRUE(timed(window->statusPanel()->text(), "2")) << window->statusPanel()->text().toStdString();
+    EXPECT_EQ(window->resultModel()->rowCount(), 2);
+    EXPECT_EQ(headers(window), QStringList({"id", "label"}));
+    EXPECT_EQ(window->resultModel()->keyField(), "id");
+    EXPECT_EQ(window->resultModel()->data(window->resultModel()->index(1, 1)).toString(), "b");
+    EXPECT_FALSE(window->grid()->isFrozen());
+
+    // The user's own SQL reached the server as written (only the line ends
+    // became blanks).
+    const QStringList log = test::generalLog(shopConnection().threadId());
+    EXPECT_TRUE(log.contains("insert into t_sqlwin values (1,'a'),   (2,'b')"))
+        << log.join('\n').toStdString();
+
+    // A table with a primary key: the key field and every row.
+    history.clear();
+    window->editor()->setLines({"select * from products"});
+    trigger(window, "acExecuteSql");
+    EXPECT_TRUE(timed(window->statusPanel()->text(), "200")) << window->statusPanel()->text().toStdString();
+    EXPECT_EQ(window->resultModel()->rowCount(), 200);
+    EXPECT_EQ(headers(window), QStringList({"id", "sku", "name", "category", "price", "stock"}));
+    EXPECT_EQ(window->resultModel()->keyField(), "id");
+
+    // No primary key: no key field.
+    window->editor()->setLines({"select 1 as one, 'x' as two"});
+    trigger(window, "acExecuteSql");
+    EXPECT_EQ(window->resultModel()->keyField(), "");
+    EXPECT_EQ(headers(window), QStringList({"one", "two"}));
+}
+
+TEST_F(SqlWindowServerTest, TheExecutorsMessagesReachTheUser)
+{
+    openShop();
+    const struct
+    {
+        QStringList lines;
+        QString message;
+    } cases[] = {
+        {{"select * from no_such_table"}, "Query: ERROR!\r\n\r\nTable 'shop.no_such_table' doesn't exist"},
+        {{"delete from no_such_table"},
+         "Transaction: ERROR!\r\n\r\nTable 'shop.no_such_table' doesn't exist"},
+        {{"select 1;", "select 2;"},
+         "WARNING!\r\n\r\nSome SQL statements have not been executed! Multiple SELECT statements!!"},
+    };
+    sql::TfrmSql* window = newSql();
+    for (const auto& c : cases) {
+        prompter.clear();
+        window->editor()->setLines(c.lines);
+        trigger(window, "acExecuteSql");
+        EXPECT_EQ(prompter.messages(), QStringList{c.message}) << c.lines.join(' ').toStdString();
+    }
+}
+
+TEST_F(SqlWindowServerTest, BreakpointsFollowTogglesAndTheRunPausesOnTheirLine)
+{
+    openShop();
+    sql::TfrmSql* window = newSqlWith({
+        "create temporary table t_bp (id int primary key);",
+        "insert into t_bp values (1);",
+        "",
+        "insert into t_bp values (2);",
+        "select * from t_bp;",
+    });
+    sql::SqlEditor* editor = window->editor();
+
+    // Gutter clicks and F5 go through the executor's toggle.
+    emit editor->breakpointToggleRequested(3);
+    EXPECT_EQ(editor->markersAtLine(3), kBreakpointBack | kBreakpointDot);
+    emit editor->breakpointToggleRequested(3);
+    EXPECT_EQ(editor->markersAtLine(3), 0u);
+    emit editor->breakpointToggleRequested(2); // empty: none
+    EXPECT_EQ(editor->markersAtLine(2), 0u);
+    emit editor->breakpointToggleRequested(3);
+    EXPECT_FALSE(window->btnF9()->isEnabled());
+    EXPECT_FALSE(window->btnStop()->isEnabled());
+
+    trigger(window, "acExecuteSql");
+    // Paused before line 3: its insert has not gone out.
+    EXPECT_EQ(editor->executionLine(), 3);
+    EXPECT_EQ(editor->markersAtLine(3), kBreakpointBack | kBreakpointDot | kExecutionBack | kExecutionArrow);
+    EXPECT_TRUE(window->btnF9()->isEnabled());
+    EXPECT_TRUE(window->btnStop()->isEnabled());
+    EXPECT_EQ(shopConnection().select("select count(*) from t_bp").text(0, 0), "1");
+    // While paused the toggles do nothing.
+    emit editor->breakpointToggleRequested(1);
+    EXPECT_FALSE(editor->hasBreakpoint(1));
+
+    window->btnF9()->click();
+    EXPECT_EQ(editor->executionLine(), -1);
+    EXPECT_EQ(editor->markersAtLine(3), kBreakpointBack | kBreakpointDot);
+    EXPECT_EQ(window->resultModel()->rowCount(), 2);
+    EXPECT_FALSE(window->btnF9()->isEnabled());
+
+    // Paused again, then stopped: the mark goes, nothing more runs.
+    editor->setLines({"insert into t_bp values (3);", "insert into t_bp values (4);"});
+    window->setBreakpoint(1, true);
+    trigger(window, "acExecuteSql");
+    EXPECT_EQ(editor->executionLine(), 1);
+    window->btnStop()->click();
+    EXPECT_EQ(editor->executionLine(), -1);
+    EXPECT_FALSE(window->btnStop()->isEnabled());
+    EXPECT_EQ(shopConnection().select("select count(*) from t_bp").text(0, 0), "3");
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
+}
+
+TEST_F(SqlWindowServerTest, AWindowOpenedWithATextRunsItAtOnceWhenAsked)
+{
+    openShop();
+    tree.setCurrentNode(sqls);
+    sql::TfrmSql* idle = windows.OpenNewSql("select 1 as one", "Extracted", false);
+    EXPECT_EQ(idle->resultModel()->columnCount(), 0);
+    sql::TfrmSql* run = windows.OpenNewSql("select 1 as one;\r\nselect 2;", "Extracted", true);
+    EXPECT_EQ(run->windowTitle(), "Extracted");
+    EXPECT_EQ(run->editor()->lines(), QStringList({"select 1 as one;", "select 2;"}));
+    EXPECT_EQ(headers(run), QStringList{"one"});
+    EXPECT_TRUE(menuEntries.isEmpty());
+    EXPECT_EQ(run->TreeNode(), nullptr);
+}
+
+TEST_F(SqlWindowServerTest, ASavedSqlOpensFromItsNodeAndRuns)
+{
+    QDir().mkpath(sqlFolder());
+    ASSERT_TRUE(
+        sql::WriteSqlFile(sqlFile("cities"), {"select distinct city", "from customers order by city;"}));
+    openShop();
+    ASSERT_EQ(sqls->childCount(), 1);
+    tree::TreeNode* node = sqls->child(0);
+
+    nav.DoubleClick(node);
+    nav.DoubleClick(node);
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    sql::TfrmSql* window = windowOf(area.subWindowList().first());
+    EXPECT_EQ(window->windowTitle(), "Srv.shop.cities");
+    EXPECT_EQ(menuEntries, QStringList{"Srv.shop.cities 4"});
+
+    trigger(window, "acExecuteSql");
+    EXPECT_EQ(history.value(1), "Srv.shop.cities");
+    EXPECT_TRUE(timed(window->statusPanel()->text(), "5")) << window->statusPanel()->text().toStdString();
+    EXPECT_EQ(headers(window), QStringList{"city"});
+}
+
+} // namespace
