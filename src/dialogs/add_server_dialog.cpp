@@ -1,5 +1,7 @@
 #include "dialogs/add_server_dialog.h"
 
+#include "dialogs/dialog_buttons.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -40,14 +42,7 @@ TfrmAddServer::TfrmAddServer(QWidget* parent) : QDialog(parent)
     edPort_->setText(QStringLiteral("3306"));
     edPass_->setEchoMode(QLineEdit::Password);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setText(QStringLiteral("OK"));
-    // Enter in any field presses the default button.
-    ok->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = okCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

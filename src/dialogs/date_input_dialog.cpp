@@ -1,5 +1,7 @@
 #include "dialogs/date_input_dialog.h"
 
+#include "dialogs/dialog_buttons.h"
+
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -17,14 +19,7 @@ TfrmDateInput::TfrmDateInput(QWidget* parent) : QDialog(parent), edValue_(new QD
     edValue_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     edValue_->setMinimumWidth(300);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setText(QStringLiteral("OK"));
-    // Enter in the editor presses the default button.
-    ok->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = okCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edValue_);
