@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "admin/database_commands.h"
+#include "admin/table_commands.h"
 #include "app/about_window.h"
 #include "app/context_menu.h"
 #include "app/history_pane.h"
@@ -272,6 +274,8 @@ void TfrmMain::createTreeNavigation()
         }});
     navigator_->hooks().openSavedSql = [this](tree::TreeNode* node) { sqlWindows_->OpenSavedSql(node); };
     contextMenu_->registerAction(QLatin1StringView("acNewSql"), sqlWindows_->acNewSql());
+    createTableCommands();
+    createDatabaseCommands();
 
     treeController_ = new TreeViewController(tvTree_, *tree_, *navigator_, *contextMenu_, this);
     treeController_->setTableCopied([this] { return tableClipboard_.copied; });
@@ -303,6 +307,73 @@ void TfrmMain::registerContextMenuActions()
     for (const auto& [name, action] : actions)
         contextMenu_->registerAction(QLatin1StringView(name), action);
     contextMenu_->registerAction(QLatin1StringView("acReloadTable"), acReloadTable_);
+}
+
+// The table commands of the tree; "Change table type" carries the engines'
+// submenu and does nothing itself.
+void TfrmMain::createTableCommands()
+{
+    tableCommands_ = std::make_unique<admin::TableCommands>(*tree_, *navigator_, tableServices_);
+    admin::TableCommands* commands = tableCommands_.get();
+    struct Command
+    {
+        const char* name;
+        const char* caption;
+        void (admin::TableCommands::*run)();
+    };
+    const Command actions[] = {
+        {"acDropTable", "Drop table", &admin::TableCommands::acDropTableExecute},
+        {"acEmptyTable", "Empty table", &admin::TableCommands::acEmptyTableExecute},
+        {"acRenameTable", "Rename table", &admin::TableCommands::acRenameTableExecute},
+        {"acCheckTable", "Check table", &admin::TableCommands::acCheckTableExecute},
+        {"acCheckTables", "Check tables", &admin::TableCommands::acCheckTablesExecute},
+        {"acCheckTablesAll", "Check ALL tables", &admin::TableCommands::acCheckTablesAllExecute},
+    };
+    for (const Command& c : actions) {
+        auto* action = new QAction(QString::fromLatin1(c.caption), this);
+        action->setObjectName(QLatin1StringView(c.name));
+        connect(action, &QAction::triggered, this, [commands, run = c.run] { (commands->*run)(); });
+        contextMenu_->registerAction(QLatin1StringView(c.name), action);
+    }
+    auto* changeType = new QAction(QStringLiteral("Change table type"), this);
+    changeType->setObjectName(QStringLiteral("acChangeTableType"));
+    auto* engines = new QMenu(this);
+    engines->setObjectName(QStringLiteral("Changetabletype1"));
+    for (const char* engine : {"InnoDB", "MyISAM", "Memory", "MERGE", "ISAM", "BDB"}) {
+        QAction* item = engines->addAction(QLatin1StringView(engine));
+        item->setObjectName(QLatin1StringView(engine) + QLatin1Char('1'));
+        connect(item, &QAction::triggered, this, [commands, engine = QString::fromLatin1(engine)] {
+            commands->acChangeTableTypeExecute(engine);
+        });
+    }
+    changeType->setMenu(engines);
+    connect(changeType, &QAction::triggered, this,
+            [commands] { commands->acChangeTableTypeExecute(QString()); });
+    contextMenu_->registerAction(QLatin1StringView("acChangeTableType"), changeType);
+}
+
+// The database commands of the tree.
+void TfrmMain::createDatabaseCommands()
+{
+    databaseCommands_ = std::make_unique<admin::DatabaseCommands>(*tree_, *navigator_, tmpDatabase);
+    admin::DatabaseCommands* commands = databaseCommands_.get();
+    struct Command
+    {
+        const char* name;
+        const char* caption;
+        void (admin::DatabaseCommands::*run)();
+    };
+    const Command actions[] = {
+        {"acCreateDatabase", "Create database", &admin::DatabaseCommands::acCreateDatabaseExecute},
+        {"acDropDatabase", "Drop database", &admin::DatabaseCommands::acDropDatabaseExecute},
+        {"acRenameDatabase", "Rename database", &admin::DatabaseCommands::acRenameDatabaseExecute},
+    };
+    for (const Command& c : actions) {
+        auto* action = new QAction(QString::fromLatin1(c.caption), this);
+        action->setObjectName(QLatin1StringView(c.name));
+        connect(action, &QAction::triggered, this, [commands, run = c.run] { (commands->*run)(); });
+        contextMenu_->registerAction(QLatin1StringView(c.name), action);
+    }
 }
 
 // ---- start-up --------------------------------------------------------------

@@ -17,6 +17,10 @@ class QMenu;
 class QSplitter;
 class QTreeView;
 
+namespace admin {
+class DatabaseCommands;
+class TableCommands;
+} // namespace admin
 namespace sql {
 class SqlWindows;
 }
@@ -117,6 +121,8 @@ private:
 
     // Closing, in this order.
     void closeDatabaseConnections();
+    void createTableCommands();
+    void createDatabaseCommands();
     void saveTableActivity();
 
     // The registry's hooks.
@@ -170,6 +176,8 @@ private:
     std::unique_ptr<tree::TreeNavigator> navigator_;
     std::unique_ptr<ContextMenu> contextMenu_;
     std::unique_ptr<sql::SqlWindows> sqlWindows_;
+    std::unique_ptr<admin::TableCommands> tableCommands_;
+    std::unique_ptr<admin::DatabaseCommands> databaseCommands_;
     TreeViewController* treeController_ = nullptr;
     std::unique_ptr<TfrmSplash> splash_;
     ChildWindowNotifications notifications_;

@@ -339,7 +339,8 @@ TEST_F(TreeNavigationTest, ContextMenuOnADatabaseThenExpandAllAndCollapseAll)
                 action->trigger();
         }
     });
-    EXPECT_EQ(shown, QStringList({"Disconnect", "Expand all", "Collapse all"}));
+    EXPECT_EQ(shown,
+              QStringList({"Disconnect", "Rename database", "Drop database", "Expand all", "Collapse all"}));
     for (const TreeNode* node : belowServer)
         EXPECT_TRUE(expanded(node)) << node->text().toStdString();
     // Nothing was listed: library's tables were never opened.

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tables/table_services.h"
+
+#include <QString>
+
+namespace tree {
+class ObjectTree;
+class TreeNavigator;
+} // namespace tree
+
+namespace admin {
+
+// The table commands of the tree's context menu: drop, empty and rename a
+// table, change its storage engine and check one table, the tables of a
+// database or every table of a server. Each acts on the tree's current node
+// and does nothing on a node of another kind; messages and questions go
+// through ui::prompter(). The check commands open their result in a table
+// data window in check mode.
+class TableCommands
+{
+public:
+    TableCommands(tree::ObjectTree& tree, tree::TreeNavigator& navigator,
+                  tables::TableWindowServices services);
+
+    // Table node.
+    void acDropTableExecute();
+    void acEmptyTableExecute();
+    void acRenameTableExecute();
+    // `engine` is the caption of the chosen submenu item; empty does nothing.
+    void acChangeTableTypeExecute(const QString& engine);
+    void acCheckTableExecute();
+    // "tables" folder node.
+    void acCheckTablesExecute();
+    // Server node.
+    void acCheckTablesAllExecute();
+
+    // The characters a new table name may not hold.
+    static bool IsLegalTableName(const QString& name);
+
+private:
+    tree::ObjectTree& tree_;
+    tree::TreeNavigator& navigator_;
+    tables::TableWindowServices services_;
+};
+
+} // namespace admin
