@@ -1,0 +1,57 @@
+// The administration commands of the tree, wired to the context menu.
+#include "admin/database_commands.h"
+#include "admin/table_commands.h"
+#include "app/command_actions.h"
+#include "app/context_menu.h"
+#include "app/main_window.h"
+
+#include <QMenu>
+
+namespace app {
+
+// The table commands of the tree; "Change table type" carries the engines'
+// submenu and does nothing itself.
+void TfrmMain::createTableCommands()
+{
+    tableCommands_ = std::make_unique<admin::TableCommands>(*tree_, *navigator_, tableServices_);
+    admin::TableCommands* commands = tableCommands_.get();
+    const CommandEntry<admin::TableCommands> actions[] = {
+        {"acDropTable", "Drop table", &admin::TableCommands::acDropTableExecute},
+        {"acEmptyTable", "Empty table", &admin::TableCommands::acEmptyTableExecute},
+        {"acRenameTable", "Rename table", &admin::TableCommands::acRenameTableExecute},
+        {"acCheckTable", "Check table", &admin::TableCommands::acCheckTableExecute},
+        {"acCheckTables", "Check tables", &admin::TableCommands::acCheckTablesExecute},
+        {"acCheckTablesAll", "Check ALL tables", &admin::TableCommands::acCheckTablesAllExecute},
+    };
+    registerCommands(this, *contextMenu_, commands, actions);
+    auto* changeType = new QAction(QStringLiteral("Change table type"), this);
+    changeType->setObjectName(QStringLiteral("acChangeTableType"));
+    auto* engines = new QMenu(this);
+    engines->setObjectName(QStringLiteral("Changetabletype1"));
+    for (const char* engine : {"InnoDB", "MyISAM", "Memory", "MERGE", "ISAM", "BDB"}) {
+        QAction* item = engines->addAction(QLatin1StringView(engine));
+        item->setObjectName(QLatin1StringView(engine) + QLatin1Char('1'));
+        connect(item, &QAction::triggered, this, [commands, engine = QString::fromLatin1(engine)] {
+            commands->acChangeTableTypeExecute(engine);
+        });
+    }
+    changeType->setMenu(engines);
+    connect(changeType, &QAction::triggered, this,
+            [commands] { commands->acChangeTableTypeExecute(QString()); });
+    contextMenu_->registerAction(QLatin1StringView("acChangeTableType"), changeType);
+}
+
+// The database commands of the tree.
+void TfrmMain::createDatabaseCommands()
+{
+    databaseCommands_ = std::make_unique<admin::DatabaseCommands>(*tree_, *navigator_, tmpDatabase);
+    admin::DatabaseCommands* commands = databaseCommands_.get();
+    const CommandEntry<admin::DatabaseCommands> actions[] = {
+        {"acCreateDatabase", "Create database", &admin::DatabaseCommands::acCreateDatabaseExecute},
+        {"acDropDatabase", "Drop database", &admin::DatabaseCommands::acDropDatabaseExecute},
+        {"acRenameDatabase", "Rename database", &admin::DatabaseCommands::acRenameDatabaseExecute},
+    };
+    registerCommands(this, *contextMenu_, commands, actions);
+}
+
+} // namespace app
