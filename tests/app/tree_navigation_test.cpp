@@ -184,13 +184,7 @@ protected:
     }
 
     // Presses once, then double-clicks, as a user's double-click arrives.
-    static void doubleClick(TfrmMain& window, const TreeNode* node)
-    {
-        const QPoint at = centreOf(window, node);
-        QWidget* viewport = window.treeView()->viewport();
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-    }
+    static void doubleClick(TfrmMain& window, const TreeNode* node) { test::doubleClickNode(window, node); }
 
     // Opens the context menu at `at` in the tree's viewport; `onMenu` sees
     // the open menu (nullptr when none opened) and the menu closes after it.

@@ -1,13 +1,17 @@
 #pragma once
 
 // Helpers shared by the tests that drive a real main window offscreen.
+#include "app/main_window.h"
 #include "store/settings_store.h"
+#include "tree/object_tree.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
 #include <QString>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -26,6 +30,18 @@ inline void writeServer(store::SettingsStore& settings, const QString& subkey, c
     ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostIP"), host));
     ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostPort"), QString::number(port)));
     ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostUser"), user));
+}
+
+// Double-clicks a node of the main window's tree as a user does: scrolled
+// into view, one press, then the double-click.
+inline void doubleClickNode(app::TfrmMain& window, const tree::TreeNode* node)
+{
+    QTreeView* view = window.treeView();
+    const QModelIndex index = window.objectTree().indexOf(node);
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
 }
 
 // Runs `answer` on the first visible top-level window of class W once the

@@ -53,15 +53,7 @@ protected:
         tabletest::copySampleTables({"visit_log"});
     }
 
-    static void doubleClick(TfrmMain& window, const TreeNode* node)
-    {
-        QTreeView* view = window.treeView();
-        const QModelIndex index = window.objectTree().indexOf(node);
-        view->scrollTo(index);
-        const QPoint at = view->visualRect(index).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    }
+    static void doubleClick(TfrmMain& window, const TreeNode* node) { test::doubleClickNode(window, node); }
 
     test::ScriptedPrompter prompter;
 };
