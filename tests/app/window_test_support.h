@@ -2,11 +2,15 @@
 
 // Helpers shared by the tests that drive a real main window offscreen.
 #include "app/main_window.h"
+#include "store/options.h"
+#include "store/password_store.h"
 #include "store/settings_store.h"
+#include "support/sandbox.h"
 #include "tree/object_tree.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTest>
@@ -30,6 +34,21 @@ inline void writeServer(store::SettingsStore& settings, const QString& subkey, c
     ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostIP"), host));
     ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostPort"), QString::number(port)));
     ASSERT_TRUE(settings.writeString(group, QStringLiteral("HostUser"), user));
+}
+
+// A fresh settings file whose server list holds the sandbox server as
+// "Servers/<subkey>" named "Main", its password in the keyring, and no splash
+// wait; the program-wide options back at their defaults.
+inline void startWithSandboxServer(const QString& subkey)
+{
+    const SandboxServer& server = sandbox();
+    QFile::remove(store::SettingsStore::defaultPath());
+    store::options() = store::Options{};
+    store::SettingsStore settings(store::SettingsStore::defaultPath());
+    ASSERT_TRUE(settings.writeInt(QStringLiteral("Options"), QStringLiteral("SplashPeriod"), 0));
+    writeServer(settings, subkey, QStringLiteral("Main"), server.host, server.port, server.user);
+    ASSERT_TRUE(store::passwords().write(QStringLiteral("Servers/") + subkey, server.password))
+        << "no keyring: " << store::passwords().lastError().toStdString();
 }
 
 // Double-clicks a node of the main window's tree as a user does: scrolled

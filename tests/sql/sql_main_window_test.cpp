@@ -68,15 +68,9 @@ class MainWindowSql : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const test::SandboxServer& server = test::sandbox();
-        QFile::remove(store::SettingsStore::defaultPath());
-        store::options() = store::Options{};
-        store::SettingsStore settings(store::SettingsStore::defaultPath());
-        ASSERT_TRUE(settings.writeInt(QStringLiteral("Options"), QStringLiteral("SplashPeriod"), 0));
-        test::writeServer(settings, kServerSubkey, QStringLiteral("Main"), server.host, server.port,
-                          server.user);
-        ASSERT_TRUE(store::passwords().write(QStringLiteral("Servers/") + kServerSubkey, server.password))
-            << "no keyring: " << store::passwords().lastError().toStdString();
+        test::startWithSandboxServer(kServerSubkey);
+        if (HasFatalFailure())
+            return;
         // The default SQL folder, which start-up writes into the settings.
         const QString folder = store::programFolder() + QStringLiteral("SQLsave/");
         QDir(folder).removeRecursively();

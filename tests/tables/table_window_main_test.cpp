@@ -40,16 +40,10 @@ class MainWindowTables : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const test::SandboxServer& server = test::sandbox();
-        QFile::remove(store::SettingsStore::defaultPath());
         QFile::remove(store::programFolder() + QStringLiteral("Hide.bin"));
-        store::options() = store::Options{};
-        store::SettingsStore settings(store::SettingsStore::defaultPath());
-        ASSERT_TRUE(settings.writeInt(QStringLiteral("Options"), QStringLiteral("SplashPeriod"), 0));
-        test::writeServer(settings, kServerSubkey, QStringLiteral("Main"), server.host, server.port,
-                          server.user);
-        ASSERT_TRUE(store::passwords().write(QStringLiteral("Servers/") + kServerSubkey, server.password))
-            << "no keyring: " << store::passwords().lastError().toStdString();
+        test::startWithSandboxServer(kServerSubkey);
+        if (HasFatalFailure())
+            return;
         tabletest::copySampleTables({"visit_log"});
     }
 
