@@ -15,7 +15,7 @@ cleanup() {
     # Only the daemon started here: it is the one whose runtime folder is ours.
     local pid
     for pid in $(pgrep -u "$(id -u)" gnome-keyring-d 2>/dev/null); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; then
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; then
             kill "$pid" 2>/dev/null || true
         fi
     done

@@ -1,5 +1,7 @@
 #include "admin/table_commands.h"
 
+#include "admin/table_paste.h"
+
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "db/quoting.h"
@@ -69,7 +71,18 @@ QString useStatement(const tree::TDatabaseNode& database)
 TableCommands::TableCommands(tree::ObjectTree& tree, tree::TreeNavigator& navigator,
                              tables::TableWindowServices services)
     : tree_(tree), navigator_(navigator), services_(std::move(services))
-{}
+{
+    copiedWatch_ = QObject::connect(&tree_, &tree::ObjectTree::nodeAboutToBeDeleted, &tree_,
+                                    [this](TreeNode* node) {
+                                        if (node == copied_)
+                                            copied_ = nullptr;
+                                    });
+}
+
+TableCommands::~TableCommands()
+{
+    QObject::disconnect(copiedWatch_);
+}
 
 bool TableCommands::IsLegalTableName(const QString& name)
 {
@@ -272,6 +285,38 @@ void TableCommands::acCheckTablesAllExecute()
     } catch (const std::exception&) {
         ui::prompter().error(QStringLiteral("Can't connect to server!"));
     }
+}
+
+void TableCommands::acCopyExecute()
+{
+    TreeNode* node = tree_.currentNode();
+    if (!node || !node->objectAs<tree::TTableNode>())
+        return;
+    copiedFlag_ = true;
+    copied_ = node;
+}
+
+void TableCommands::acPasteExecute()
+{
+    paste(true);
+}
+
+void TableCommands::acPasteStructureExecute()
+{
+    paste(false);
+}
+
+void TableCommands::paste(bool withRows)
+{
+    TreeNode* folder = tree_.currentNode();
+    if (!copiedFlag_ || !folder || !folder->objectAs<tree::TTablesNode>())
+        return;
+    if (!copied_) {
+        ui::prompter().warning(QStringLiteral("The copied table is no longer in the tree (it was dropped, "
+                                              "or its folder was listed again). Copy it again to paste it."));
+        return;
+    }
+    PasteTable(copied_, folder, withRows ? PasteMode::Rows : PasteMode::Structure, navigator_);
 }
 
 } // namespace admin

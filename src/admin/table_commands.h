@@ -2,6 +2,7 @@
 
 #include "tables/table_services.h"
 
+#include <QMetaObject>
 #include <QString>
 
 namespace tree {
@@ -22,6 +23,9 @@ class TableCommands
 public:
     TableCommands(tree::ObjectTree& tree, tree::TreeNavigator& navigator,
                   tables::TableWindowServices services);
+    ~TableCommands();
+    TableCommands(const TableCommands&) = delete;
+    TableCommands& operator=(const TableCommands&) = delete;
 
     // Table node.
     void acDropTableExecute();
@@ -34,14 +38,26 @@ public:
     void acCheckTablesExecute();
     // Server node.
     void acCheckTablesAllExecute();
+    // Table node: remembers it for the paste commands.
+    void acCopyExecute();
+    // "tables" folder node: copies the remembered table into its database,
+    // with its rows or without.
+    void acPasteExecute();
+    void acPasteStructureExecute();
 
     // The characters a new table name may not hold.
     static bool IsLegalTableName(const QString& name);
 
 private:
+    void paste(bool withRows);
+
     tree::ObjectTree& tree_;
     tree::TreeNavigator& navigator_;
     tables::TableWindowServices services_;
+    // The copied table node; cleared when the tree deletes it.
+    tree::TreeNode* copied_ = nullptr;
+    bool copiedFlag_ = false;
+    QMetaObject::Connection copiedWatch_;
 };
 
 } // namespace admin

@@ -22,6 +22,9 @@ void TfrmMain::createTableCommands()
         {"acCheckTable", "Check table", &admin::TableCommands::acCheckTableExecute},
         {"acCheckTables", "Check tables", &admin::TableCommands::acCheckTablesExecute},
         {"acCheckTablesAll", "Check ALL tables", &admin::TableCommands::acCheckTablesAllExecute},
+        {"acCopy", "Copy", &admin::TableCommands::acCopyExecute},
+        {"acPaste", "Paste", &admin::TableCommands::acPasteExecute},
+        {"acPasteStructure", "Paste structure", &admin::TableCommands::acPasteStructureExecute},
     };
     registerCommands(this, *contextMenu_, commands, actions);
     auto* changeType = new QAction(QStringLiteral("Change table type"), this);

@@ -1,6 +1,7 @@
 // Create, drop and rename database against the sandbox server, with a real
 // object tree and the scripted prompter.
 #include "admin/database_commands.h"
+#include "admin_tree.h"
 
 #include "db/connection.h"
 #include "db/quoting.h"
@@ -34,15 +35,6 @@ int childrenNamed(const TreeNode* node, const QString& text)
     return n;
 }
 
-TreeNode* childNamed(const TreeNode* node, const QString& text)
-{
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (node->child(i)->text() == text)
-            return node->child(i);
-    }
-    return nullptr;
-}
-
 class DatabaseCommandsTest : public ::testing::Test
 {
 protected:
@@ -50,15 +42,7 @@ protected:
     {
         saved_ = store::options();
         admin = test::connectSandbox();
-        const test::SandboxServer& s = test::sandbox();
-        auto [node, object] = tree.addNode<tree::TServerNode>(tree.root(), "Sbx");
-        object->HostName = "Sbx";
-        object->HostIP = s.host;
-        object->HostPort = QString::number(s.port);
-        object->HostUser = s.user;
-        object->HostPass = s.password;
-        object->HostRegNumber = "Servers/00001";
-        server = node;
+        server = test::addSandboxServer(tree);
     }
 
     void TearDown() override
@@ -114,7 +98,7 @@ protected:
     {
         server->objectAs<tree::TServerNode>()->InitDone = false;
         nav.ExpandServer(server);
-        TreeNode* node = childNamed(server, name);
+        TreeNode* node = test::childWithText(server, name);
         EXPECT_NE(node, nullptr) << name.toStdString();
         tree.setCurrentNode(node);
         return node;
@@ -151,7 +135,7 @@ TEST_F(DatabaseCommandsTest, CreateMakesTheDatabaseAndAddsANodeEachTimeWithoutAM
         commands.acCreateDatabaseExecute();
         EXPECT_TRUE(exists(name));
         ASSERT_EQ(childrenNamed(server, name), 1);
-        auto* object = childNamed(server, name)->objectAs<tree::TDatabaseNode>();
+        auto* object = test::childWithText(server, name)->objectAs<tree::TDatabaseNode>();
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->Name, name);
         EXPECT_EQ(object->Database()->database(), name);

@@ -2,6 +2,7 @@
 // tree listed by the navigator: drop, empty, rename, change of storage engine
 // and the check windows.
 #include "admin/table_commands.h"
+#include "admin_tree.h"
 #include "db/connection.h"
 #include "grid/result_model.h"
 #include "store/options.h"
@@ -33,15 +34,12 @@ namespace {
 
 using test::Kind;
 using test::Prompt;
+using test::childWithText;
+using test::quoted;
 using tree::TreeNode;
 
 // Needs quoting everywhere it goes.
 const QString kDatabase = QStringLiteral("tq tbl`ops");
-
-QString quoted(QString name)
-{
-    return '`' + name.replace('`', "``") + '`';
-}
 
 class TableCommandsTest : public ::testing::Test
 {
@@ -59,15 +57,7 @@ protected:
             admin->execute("create table " + qualified(table) + " (id int primary key) engine = InnoDB");
         admin->execute("insert into " + qualified("alpha") + " values (1), (2), (3)");
 
-        const test::SandboxServer& s = test::sandbox();
-        auto [node, server] = tree.addNode<tree::TServerNode>(tree.root(), "Sbx");
-        server->HostName = "Sbx";
-        server->HostIP = s.host;
-        server->HostPort = QString::number(s.port);
-        server->HostUser = s.user;
-        server->HostPass = s.password;
-        server->HostRegNumber = "Servers/00001";
-        serverNode = node;
+        serverNode = test::addSandboxServer(tree);
         nav.DoubleClick(serverNode);
         databaseNode = childWithText(serverNode, kDatabase);
         ASSERT_NE(databaseNode, nullptr);
@@ -87,35 +77,8 @@ protected:
 
     static QString qualified(const QString& table) { return quoted(kDatabase) + '.' + quoted(table); }
 
-    static TreeNode* childWithText(const TreeNode* node, const QString& text)
-    {
-        for (int i = 0; node && i < node->childCount(); ++i) {
-            if (node->child(i)->text() == text)
-                return node->child(i);
-        }
-        return nullptr;
-    }
-
-    // The table names the "tables" folder lists, in order.
-    QStringList tableNames() const
-    {
-        QStringList names;
-        for (int i = 0; i < tablesNode->childCount(); ++i) {
-            if (auto* table = tablesNode->child(i)->objectAs<tree::TTableNode>())
-                names << table->Name;
-        }
-        return names;
-    }
-
-    TreeNode* tableNode(const QString& name) const
-    {
-        for (int i = 0; i < tablesNode->childCount(); ++i) {
-            auto* table = tablesNode->child(i)->objectAs<tree::TTableNode>();
-            if (table && table->Name == name)
-                return tablesNode->child(i);
-        }
-        return nullptr;
-    }
+    QStringList tableNames() const { return test::tableNodeNames(tablesNode); }
+    TreeNode* tableNode(const QString& name) const { return test::tableNodeNamed(tablesNode, name); }
 
     db::Connection* databaseConnection() const
     {

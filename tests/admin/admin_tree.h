@@ -1,0 +1,64 @@
+#pragma once
+
+// A tree with the sandbox server in it, as the administration tests list it.
+#include "support/sandbox.h"
+#include "tree/node_objects.h"
+#include "tree/object_tree.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace test {
+
+// `name` quoted as an identifier, written out here so the tests do not lean
+// on the code they check.
+inline QString quoted(QString name)
+{
+    return '`' + name.replace('`', "``") + '`';
+}
+
+// Adds a server node for the sandbox server under the root.
+inline tree::TreeNode* addSandboxServer(tree::ObjectTree& tree, const QString& name = "Sbx")
+{
+    const SandboxServer& s = sandbox();
+    auto [node, server] = tree.addNode<tree::TServerNode>(tree.root(), name);
+    server->HostName = name;
+    server->HostIP = s.host;
+    server->HostPort = QString::number(s.port);
+    server->HostUser = s.user;
+    server->HostPass = s.password;
+    server->HostRegNumber = "Servers/00001";
+    return node;
+}
+
+inline tree::TreeNode* childWithText(const tree::TreeNode* node, const QString& text)
+{
+    for (int i = 0; node && i < node->childCount(); ++i) {
+        if (node->child(i)->text() == text)
+            return node->child(i);
+    }
+    return nullptr;
+}
+
+// The names of the table nodes under a "tables" folder, in order.
+inline QStringList tableNodeNames(const tree::TreeNode* folder)
+{
+    QStringList names;
+    for (int i = 0; folder && i < folder->childCount(); ++i) {
+        if (auto* table = folder->child(i)->objectAs<tree::TTableNode>())
+            names << table->Name;
+    }
+    return names;
+}
+
+inline tree::TreeNode* tableNodeNamed(const tree::TreeNode* folder, const QString& name)
+{
+    for (int i = 0; folder && i < folder->childCount(); ++i) {
+        auto* table = folder->child(i)->objectAs<tree::TTableNode>();
+        if (table && table->Name == name)
+            return folder->child(i);
+    }
+    return nullptr;
+}
+
+} // namespace test
