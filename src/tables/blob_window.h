@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tables/blob_format.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDialog>
@@ -22,38 +24,6 @@ class QTabWidget;
 class QToolButton;
 
 namespace tables {
-
-// What a field value holds, told from its bytes alone.
-enum class BlobFormat
-{
-    Empty, // NULL or no bytes
-    Jpeg,
-    Bitmap, // Windows BMP
-    Icon,   // Windows ICO
-    Metafile,
-    EnhancedMetafile,
-    Png,
-    Gif,
-    Text, // UTF-8 without control characters other than tab, line feed, form feed, carriage return
-    Binary,
-};
-
-BlobFormat detectBlobFormat(QByteArrayView bytes);
-// "a JPEG picture", "text", "binary data", ... for the viewer's messages.
-QString describeBlobFormat(BlobFormat format);
-
-// What one picture editor shows for a value.
-struct PictureView
-{
-    QImage image;    // null when the value is no picture of the editor's kind
-    QString summary; // the editor's one-line text
-    QString message; // shown instead of a picture when `image` is null
-};
-
-// The value as the picture editor for `kind` (Jpeg, Bitmap, Icon, Metafile)
-// shows it: the picture when the value is one of that kind and Qt can read it,
-// otherwise a message that says what the value is.
-PictureView readPicture(const std::optional<QByteArray>& value, BlobFormat kind);
 
 // One field of one row of a table window's model: what the viewer shows and
 // where its edits go. Reading takes the cell's bytes as the server sent them
