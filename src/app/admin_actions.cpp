@@ -1,9 +1,11 @@
 // The administration commands of the tree, wired to the context menu.
 #include "admin/database_commands.h"
 #include "admin/table_commands.h"
+#include "admin/table_structure_window.h"
 #include "app/command_actions.h"
 #include "app/context_menu.h"
 #include "app/main_window.h"
+#include "tree/object_tree.h"
 
 #include <QMenu>
 
@@ -42,6 +44,12 @@ void TfrmMain::createTableCommands()
     connect(changeType, &QAction::triggered, this,
             [commands] { commands->acChangeTableTypeExecute(QString()); });
     contextMenu_->registerAction(QLatin1StringView("acChangeTableType"), changeType);
+
+    auto* showStructure = new QAction(QStringLiteral("Show structure"), this);
+    showStructure->setObjectName(QStringLiteral("acShowStructure"));
+    connect(showStructure, &QAction::triggered, this,
+            [this] { admin::OpenTableStructure(tableServices_, tree_->currentNode()); });
+    contextMenu_->registerAction(QLatin1StringView("acShowStructure"), showStructure);
 }
 
 // The database commands of the tree.

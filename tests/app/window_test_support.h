@@ -6,6 +6,7 @@
 #include "store/password_store.h"
 #include "store/settings_store.h"
 #include "support/sandbox.h"
+#include "support/when_shown.h"
 #include "tree/object_tree.h"
 
 #include <QApplication>
@@ -61,21 +62,6 @@ inline void doubleClickNode(app::TfrmMain& window, const tree::TreeNode* node)
     const QPoint at = view->visualRect(index).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-}
-
-// Runs `answer` on the first visible top-level window of class W once the
-// next modal loop runs.
-template <class W> void whenShown(std::function<void(W*)> answer)
-{
-    QTimer::singleShot(0, [answer] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* window = qobject_cast<W*>(widget); window && window->isVisible()) {
-                answer(window);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no " << W::staticMetaObject.className() << " was shown";
-    });
 }
 
 // Counts the windows of class W that show, and lets the test look at each.
