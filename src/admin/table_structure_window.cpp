@@ -254,8 +254,11 @@ void TfrmTableStruct::createGrid()
 
 void TfrmTableStruct::applyColumnWidths()
 {
+    // Each column's own width, widened where its caption would be cut: the
+    // key columns are told apart by the key names in their captions.
+    QHeaderView* header = grid_->horizontalHeader();
     for (int c = 0; c < model_->columnCount(); ++c)
-        grid_->setColumnWidth(c, model_->widthOf(c));
+        grid_->setColumnWidth(c, std::max(model_->widthOf(c), header->sectionSizeHint(c)));
 }
 
 const TableStructure& TfrmTableStruct::structure() const

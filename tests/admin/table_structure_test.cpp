@@ -536,10 +536,14 @@ TEST_F(TableStructureTest, ShowsFieldsAndKeysAsTheServerHasThem)
                   "5|qty|int(11)|NO|1|-||x|x|-|",
                   "6|stamp|timestamp|NO|current_timestamp()|-||-|-|-|on update current_timestamp()",
               }));
-    QList<int> widths;
-    for (int c = 0; c < window->grid()->model()->columnCount(); ++c)
-        widths << window->grid()->columnWidth(c);
-    EXPECT_EQ(widths, QList<int>({25, 80, 100, 40, 60, 45, 70, 45, 45, 40, 80}));
+    // Each column at least its own width, and wide enough for its caption.
+    const QList<int> least{25, 80, 100, 40, 60, 45, 70, 45, 45, 40, 80};
+    ASSERT_EQ(window->grid()->model()->columnCount(), least.size());
+    for (int c = 0; c < least.size(); ++c) {
+        const int width = window->grid()->columnWidth(c);
+        EXPECT_GE(width, least[c]) << c;
+        EXPECT_GE(width, window->grid()->horizontalHeader()->sectionSizeHint(c)) << c;
+    }
 
     // Names the server quotes, prefix lengths and what follows a key's fields.
     TfrmTableStruct* odd = open(kOdd);
