@@ -296,6 +296,12 @@ void TableCommands::acCopyExecute()
     copied_ = node;
 }
 
+void TableCommands::emptyClipboard()
+{
+    copiedFlag_ = false;
+    copied_ = nullptr;
+}
+
 void TableCommands::acPasteExecute()
 {
     paste(true);

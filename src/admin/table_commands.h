@@ -44,6 +44,9 @@ public:
     // with its rows or without.
     void acPasteExecute();
     void acPasteStructureExecute();
+    // Whether a table was copied (the paste commands are offered then).
+    bool tableCopied() const { return copiedFlag_; }
+    void emptyClipboard();
 
     // The characters a new table name may not hold.
     static bool IsLegalTableName(const QString& name);

@@ -278,7 +278,7 @@ void TfrmMain::createTreeNavigation()
     createDatabaseCommands();
 
     treeController_ = new TreeViewController(tvTree_, *tree_, *navigator_, *contextMenu_, this);
-    treeController_->setTableCopied([this] { return tableClipboard_.copied; });
+    treeController_->setTableCopied([this] { return tableCommands_->tableCopied(); });
     connect(treeController_, &TreeViewController::statusPathChanged, statusPanels_[0], &QLabel::setText);
 
     connect(acRefreshTables_, &QAction::triggered, this, [this] { navigator_->acRefreshTablesExecute(); });
@@ -349,7 +349,7 @@ void TfrmMain::loadServerList()
 
 void TfrmMain::emptyTableClipboard()
 {
-    tableClipboard_ = {};
+    tableCommands_->emptyClipboard();
 }
 
 void TfrmMain::bindNotifications()

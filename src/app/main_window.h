@@ -182,13 +182,6 @@ private:
     std::unique_ptr<TfrmSplash> splash_;
     ChildWindowNotifications notifications_;
     tables::TableWindowServices tableServices_;
-
-    // Copy and Paste of tables: whether a table was copied, and its node.
-    struct TableClipboard
-    {
-        bool copied = false;
-        tree::TreeNode* node = nullptr;
-    } tableClipboard_;
 };
 
 } // namespace app

@@ -354,6 +354,52 @@ TEST_F(TreeNavigationTest, ContextMenuOnADatabaseThenExpandAllAndCollapseAll)
     EXPECT_TRUE(prompter.prompts().empty());
 }
 
+TEST_F(TreeNavigationTest, CopyOnATableOffersPasteOnTablesFolders)
+{
+    const QString source = QStringLiteral("tq menu`copy");
+    const QString target = QStringLiteral("tq menu;paste");
+    auto admin = test::connectSandbox();
+    for (const QString& name : {source, target}) {
+        admin->execute("drop database if exists " + db::quoteIdentifier(name));
+        admin->execute("create database " + db::quoteIdentifier(name));
+    }
+    admin->execute("create table " + db::qualifiedName(source, "t") + " (id int)");
+    admin->execute("insert into " + db::qualifiedName(source, "t") + " values (1), (2)");
+
+    TfrmMain window;
+    showAndWait(window);
+    TreeNode* server = listShopTables(window)->parent()->parent();
+    std::vector<TreeNode*> folders;
+    for (const QString& name : {source, target}) {
+        TreeNode* database = child(server, name);
+        doubleClick(window, database);
+        folders.push_back(child(database, QStringLiteral("tables")));
+        doubleClick(window, folders.back());
+    }
+    const auto entries = [&](const TreeNode* node, const QString& run = {}) {
+        QStringList shown;
+        contextMenuAt(window, centreOf(window, node), [&](QMenu* menu) {
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                shown << action->text();
+                if (action->text() == run)
+                    action->trigger();
+            }
+        });
+        return shown;
+    };
+
+    EXPECT_FALSE(entries(folders[1]).contains("Paste"));
+    entries(child(folders[0], QStringLiteral("t  (2)")), QStringLiteral("Copy"));
+    const QStringList shown = entries(folders[1], QStringLiteral("Paste"));
+    EXPECT_TRUE(shown.contains("Paste") && shown.contains("Paste structure")) << shown.join(", ").toStdString();
+    EXPECT_EQ(admin->select("select count(*) from " + db::qualifiedName(target, "t")).text(0, 0), "2");
+    EXPECT_NE(child(folders[1], QStringLiteral("t  (2)")), nullptr);
+    EXPECT_TRUE(prompter.prompts().empty());
+    for (const QString& name : {source, target})
+        admin->executeQuiet("drop database if exists " + db::quoteIdentifier(name));
+}
+
 TEST_F(TreeNavigationTest, PickModesSetTheCursorAndAClickCompletesThePick)
 {
     const QString sqlFolder = store::programFolder() + QStringLiteral("SQLsave/");
