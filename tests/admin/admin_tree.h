@@ -1,14 +1,31 @@
 #pragma once
 
 // A tree with the sandbox server in it, as the administration tests list it.
+#include "db/connection.h"
+#include "store/table_activity.h"
 #include "support/sandbox.h"
+#include "tables/table_services.h"
+#include "tree/navigator.h"
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
 
+#include <QMdiArea>
 #include <QString>
 #include <QStringList>
 
 namespace test {
+
+// What the administration commands work on: a tree with its navigator, and
+// the area their windows open in. Fixtures derive from it next to ::testing::Test.
+struct TreeWithWindows
+{
+    tree::ObjectTree tree;
+    db::Connection scratch;
+    store::TableActivity activity;
+    tree::TreeNavigator nav{tree, scratch, activity};
+    QMdiArea area;
+    tables::TableWindowServices services{&tree, &area, &scratch, &activity, {}, {}, {}};
+};
 
 // `name` quoted as an identifier, written out here so the tests do not lean
 // on the code they check.

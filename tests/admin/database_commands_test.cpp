@@ -35,7 +35,7 @@ int childrenNamed(const TreeNode* node, const QString& text)
     return n;
 }
 
-class DatabaseCommandsTest : public ::testing::Test
+class DatabaseCommandsTest : public ::testing::Test, protected test::TreeWithWindows
 {
 protected:
     void SetUp() override
@@ -105,10 +105,6 @@ protected:
     }
 
     test::ScriptedPrompter prompter;
-    tree::ObjectTree tree;
-    db::Connection scratch;
-    store::TableActivity activity;
-    tree::TreeNavigator nav{tree, scratch, activity};
     admin::DatabaseCommands commands{tree, nav, scratch};
     std::unique_ptr<db::Connection> admin;
     TreeNode* server = nullptr;

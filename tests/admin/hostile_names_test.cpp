@@ -38,7 +38,7 @@ const QString kRenamedDatabase = QStringLiteral("tq `evil'; db2");
 const QString kTable = QStringLiteral("t`x'; y");
 const QString kRenamedTable = QStringLiteral("t`x'; z");
 
-class HostileNamesTest : public ::testing::Test
+class HostileNamesTest : public ::testing::Test, protected test::TreeWithWindows
 {
 protected:
     void SetUp() override
@@ -99,12 +99,6 @@ protected:
     }
 
     test::ScriptedPrompter prompter;
-    tree::ObjectTree tree;
-    db::Connection scratch;
-    store::TableActivity activity;
-    tree::TreeNavigator nav{tree, scratch, activity};
-    QMdiArea area;
-    tables::TableWindowServices services{&tree, &area, &scratch, &activity, {}, {}, {}};
     admin::TableCommands tableCommands{tree, nav, services};
     admin::DatabaseCommands databaseCommands{tree, nav, scratch};
     std::unique_ptr<db::Connection> admin;

@@ -41,7 +41,7 @@ using tree::TreeNode;
 // Needs quoting everywhere it goes.
 const QString kDatabase = QStringLiteral("tq tbl`ops");
 
-class TableCommandsTest : public ::testing::Test
+class TableCommandsTest : public ::testing::Test, protected test::TreeWithWindows
 {
 protected:
     void SetUp() override
@@ -144,12 +144,6 @@ protected:
     }
 
     test::ScriptedPrompter prompter;
-    tree::ObjectTree tree;
-    db::Connection scratch;
-    store::TableActivity activity;
-    tree::TreeNavigator nav{tree, scratch, activity};
-    QMdiArea area;
-    tables::TableWindowServices services{&tree, &area, &scratch, &activity, {}, {}, {}};
     admin::TableCommands commands{tree, nav, services};
     std::unique_ptr<db::Connection> admin;
     TreeNode* serverNode = nullptr;

@@ -40,7 +40,7 @@ QString overwriteQuestion(const QString& table)
     return "Table with the name [" + table + "] allready exists! Owerwrite?";
 }
 
-class TablePasteTest : public ::testing::Test
+class TablePasteTest : public ::testing::Test, protected test::TreeWithWindows
 {
 protected:
     void SetUp() override
@@ -129,12 +129,6 @@ protected:
     }
 
     test::ScriptedPrompter prompter;
-    tree::ObjectTree tree;
-    db::Connection scratch;
-    store::TableActivity activity;
-    tree::TreeNavigator nav{tree, scratch, activity};
-    QMdiArea area;
-    tables::TableWindowServices services{&tree, &area, &scratch, &activity, {}, {}, {}};
     admin::TableCommands commands{tree, nav, services};
     std::unique_ptr<db::Connection> admin;
     TreeNode* serverNode = nullptr;

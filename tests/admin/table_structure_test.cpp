@@ -200,7 +200,7 @@ struct Step
     std::function<void(const TfrmTableStruct*)> check;
 };
 
-class TableStructureTest : public ::testing::Test
+class TableStructureTest : public ::testing::Test, protected test::TreeWithWindows
 {
 protected:
     void SetUp() override
@@ -435,12 +435,6 @@ protected:
     }
 
     Prompter prompter;
-    tree::ObjectTree tree;
-    db::Connection scratch;
-    store::TableActivity activity;
-    tree::TreeNavigator nav{tree, scratch, activity};
-    QMdiArea area;
-    tables::TableWindowServices services{&tree, &area, &scratch, &activity, {}, {}, {}};
     std::unique_ptr<db::Connection> admin;
     TreeNode* databaseNode = nullptr;
     TreeNode* tablesNode = nullptr;
