@@ -1,5 +1,6 @@
 // The administration commands of the tree, wired to the context menu.
 #include "admin/database_commands.h"
+#include "admin/server_commands.h"
 #include "admin/table_commands.h"
 #include "admin/table_structure_window.h"
 #include "app/command_actions.h"
@@ -63,6 +64,20 @@ void TfrmMain::createDatabaseCommands()
         {"acRenameDatabase", "Rename database", &admin::DatabaseCommands::acRenameDatabaseExecute},
     };
     registerCommands(this, *contextMenu_, commands, actions);
+}
+
+// The monitoring commands of a server node.
+void TfrmMain::createServerCommands()
+{
+    serverCommands_ = std::make_unique<admin::ServerCommands>(*tree_, tmpDatabase, tableServices_);
+    const CommandEntry<admin::ServerCommands> actions[] = {
+        {"acShowStatus", "Show status", &admin::ServerCommands::acShowStatusExecute},
+        {"acShowVariables", "Show variables", &admin::ServerCommands::acShowVariablesExecute},
+        {"acShowProcesslist", "Show processlist", &admin::ServerCommands::acShowProcesslistExecute},
+        {"acFlushPrivileges", "Flush privileges", &admin::ServerCommands::acFlushPrivilegesExecute},
+        {"acFlushHosts", "Flush hosts", &admin::ServerCommands::acFlushHostsExecute},
+    };
+    registerCommands(this, *contextMenu_, serverCommands_.get(), actions);
 }
 
 } // namespace app

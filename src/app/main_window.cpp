@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "admin/database_commands.h"
+#include "admin/server_commands.h"
 #include "admin/table_commands.h"
 #include "app/about_window.h"
 #include "app/context_menu.h"
@@ -276,6 +277,7 @@ void TfrmMain::createTreeNavigation()
     contextMenu_->registerAction(QLatin1StringView("acNewSql"), sqlWindows_->acNewSql());
     createTableCommands();
     createDatabaseCommands();
+    createServerCommands();
 
     treeController_ = new TreeViewController(tvTree_, *tree_, *navigator_, *contextMenu_, this);
     treeController_->setTableCopied([this] { return tableCommands_->tableCopied(); });

@@ -19,6 +19,7 @@ class QTreeView;
 
 namespace admin {
 class DatabaseCommands;
+class ServerCommands;
 class TableCommands;
 } // namespace admin
 namespace sql {
@@ -123,6 +124,7 @@ private:
     void closeDatabaseConnections();
     void createTableCommands();
     void createDatabaseCommands();
+    void createServerCommands();
     void saveTableActivity();
 
     // The registry's hooks.
@@ -178,6 +180,7 @@ private:
     std::unique_ptr<sql::SqlWindows> sqlWindows_;
     std::unique_ptr<admin::TableCommands> tableCommands_;
     std::unique_ptr<admin::DatabaseCommands> databaseCommands_;
+    std::unique_ptr<admin::ServerCommands> serverCommands_;
     TreeViewController* treeController_ = nullptr;
     std::unique_ptr<TfrmSplash> splash_;
     ChildWindowNotifications notifications_;

@@ -75,8 +75,17 @@ protected:
         names.sort();
         return names;
     }
-    // Every database of the server, sorted.
-    QStringList databases() { return sorted(column("show databases")); }
+    // The databases this test's names could make, whole or cut at a quote,
+    // sorted; other tests create and drop their own meanwhile.
+    QStringList databases()
+    {
+        QStringList names;
+        for (const QString& name : column("show databases")) {
+            if (name.startsWith("tq `evil") || kRenamedDatabase.startsWith(name))
+                names << name;
+        }
+        return sorted(names);
+    }
     QStringList tablesOf(const QString& database) { return column("show tables from " + quoted(database)); }
     QString rowsOf(const QString& database, const QString& table)
     {
