@@ -1,5 +1,6 @@
 #include "admin/table_paste.h"
 
+#include "admin/table_definition.h"
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "db/quoting.h"
@@ -40,13 +41,10 @@ QStringList tableNames(TDatabaseNode& database)
 // off as far as the server allows. Throws when there is none.
 QString definitionOf(TDatabaseNode& source, const QString& table)
 {
-    tree::ExecuteOnDatabase(&source, QStringLiteral("set sql_quote_show_create=0"));
-    const db::ResultSet rows = source.Database()->query(QStringLiteral("show create table ") +
-                                                        db::qualifiedName(source.Name, table));
-    tree::ExecuteOnDatabase(&source, QStringLiteral("set sql_quote_show_create=1"));
-    if (rows.rowCount() < 1 || rows.fieldCount() < 2 || rows.text(0, 1).isEmpty())
+    QString definition = ReadTableDefinition(source, table);
+    if (definition.isEmpty())
         throw db::DbError(QStringLiteral("no definition for ") + table, 0);
-    return rows.text(0, 1);
+    return definition;
 }
 
 // Everything below goes out strictly: a definition the target refuses must

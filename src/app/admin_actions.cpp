@@ -1,11 +1,16 @@
 // The administration commands of the tree, wired to the context menu.
 #include "admin/database_commands.h"
+#include "admin/saved_sql_commands.h"
 #include "admin/server_commands.h"
+#include "admin/structure_commands.h"
 #include "admin/table_commands.h"
 #include "admin/table_structure_window.h"
 #include "app/command_actions.h"
 #include "app/context_menu.h"
 #include "app/main_window.h"
+#include "sql/sql_windows.h"
+#include "tree/navigator.h"
+#include "tree/node_objects.h"
 #include "tree/object_tree.h"
 
 #include <QMenu>
@@ -78,6 +83,38 @@ void TfrmMain::createServerCommands()
         {"acFlushHosts", "Flush hosts", &admin::ServerCommands::acFlushHostsExecute},
     };
     registerCommands(this, *contextMenu_, serverCommands_.get(), actions);
+}
+
+// Deleting saved SQL and bringing it back.
+void TfrmMain::createSavedSqlCommands()
+{
+    savedSqlCommands_ = std::make_unique<admin::SavedSqlCommands>(
+        *tree_, *navigator_, [this](const QString& caption) { closeWindow(caption); });
+    const CommandEntry<admin::SavedSqlCommands> actions[] = {
+        {"acDeleteSql", "Delete SQL", &admin::SavedSqlCommands::acDeleteSqlExecute},
+        {"acUndeleteSQL", "Undelete SQL", &admin::SavedSqlCommands::acUndeleteSQLExecute},
+    };
+    registerCommands(this, *contextMenu_, savedSqlCommands_.get(), actions);
+}
+
+// Extracting table definitions into SQL windows, and comparing tables.
+void TfrmMain::createStructureCommands()
+{
+    auto openSqlText = [this](tree::TreeNode* databaseNode, tree::TreeNode* folder, const QString& caption,
+                              const QString& text) {
+        sqlWindows_->OpenSqlText(databaseNode, folder ? folder->objectAs<tree::TSQLsNode>() : nullptr, caption,
+                                 text, false);
+    };
+    structureCommands_ = std::make_unique<admin::StructureCommands>(*tree_, *navigator_, openSqlText, this);
+    const CommandEntry<admin::StructureCommands> actions[] = {
+        {"acExtractStructure", "Extract structure", &admin::StructureCommands::acExtractStructureExecute},
+        {"acExtractStructures", "Extract structures", &admin::StructureCommands::acExtractStructuresExecute},
+        {"acCompareTable", "Compare table", &admin::StructureCommands::acCompareTableExecute},
+    };
+    registerCommands(this, *contextMenu_, structureCommands_.get(), actions);
+    navigator_->hooks().compareTables = [this](tree::TreeNode* first, tree::TreeNode* second) {
+        structureCommands_->compareTables(first, second);
+    };
 }
 
 } // namespace app

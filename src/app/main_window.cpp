@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
 #include "admin/database_commands.h"
+#include "admin/saved_sql_commands.h"
 #include "admin/server_commands.h"
+#include "admin/structure_commands.h"
 #include "admin/table_commands.h"
 #include "app/about_window.h"
 #include "app/context_menu.h"
@@ -278,6 +280,8 @@ void TfrmMain::createTreeNavigation()
     createTableCommands();
     createDatabaseCommands();
     createServerCommands();
+    createSavedSqlCommands();
+    createStructureCommands();
 
     treeController_ = new TreeViewController(tvTree_, *tree_, *navigator_, *contextMenu_, this);
     treeController_->setTableCopied([this] { return tableCommands_->tableCopied(); });

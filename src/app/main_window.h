@@ -19,7 +19,9 @@ class QTreeView;
 
 namespace admin {
 class DatabaseCommands;
+class SavedSqlCommands;
 class ServerCommands;
+class StructureCommands;
 class TableCommands;
 } // namespace admin
 namespace sql {
@@ -125,6 +127,8 @@ private:
     void createTableCommands();
     void createDatabaseCommands();
     void createServerCommands();
+    void createSavedSqlCommands();
+    void createStructureCommands();
     void saveTableActivity();
 
     // The registry's hooks.
@@ -181,6 +185,8 @@ private:
     std::unique_ptr<admin::TableCommands> tableCommands_;
     std::unique_ptr<admin::DatabaseCommands> databaseCommands_;
     std::unique_ptr<admin::ServerCommands> serverCommands_;
+    std::unique_ptr<admin::SavedSqlCommands> savedSqlCommands_;
+    std::unique_ptr<admin::StructureCommands> structureCommands_;
     TreeViewController* treeController_ = nullptr;
     std::unique_ptr<TfrmSplash> splash_;
     ChildWindowNotifications notifications_;

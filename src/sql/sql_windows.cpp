@@ -116,7 +116,13 @@ TfrmSql* SqlWindows::OpenNewSql(const QString& text, const QString& caption, boo
     // The caller makes the current node the target "sql" folder; from any
     // other node below a database the window saves into that database's.
     auto* folder = current ? current->objectAs<tree::TSQLsNode>() : nullptr;
-    TfrmSql* window = OpenSqlWindow(databaseNode, folder ? folder : sqlFolderOf(databaseNode), caption);
+    return OpenSqlText(databaseNode, folder ? folder : sqlFolderOf(databaseNode), caption, text, run);
+}
+
+TfrmSql* SqlWindows::OpenSqlText(tree::TreeNode* databaseNode, tree::TSQLsNode* folder, const QString& caption,
+                                 const QString& text, bool run)
+{
+    TfrmSql* window = OpenSqlWindow(databaseNode, folder, caption);
     window->editor()->setText(text);
     window->editor()->placeCaret(0, 0);
     window->editor()->rehighlight();

@@ -39,6 +39,10 @@ public:
     // A window on the database of the tree's current node, saving into that
     // "sql" folder, with `text` and `caption`; runs the text when `run`.
     TfrmSql* OpenNewSql(const QString& text, const QString& caption, bool run);
+    // A window on `databaseNode` that saves into `folder`, with `text` and
+    // `caption`; runs the text when `run`.
+    TfrmSql* OpenSqlText(tree::TreeNode* databaseNode, tree::TSQLsNode* folder, const QString& caption,
+                         const QString& text, bool run);
     // A new empty window on `database` that saves into `folder` (a table
     // window's "New SQL"); no node and no Window-menu entry.
     TfrmSql* OpenSqlWindow(tree::TreeNode* databaseNode, tree::TSQLsNode* folder, const QString& caption);

@@ -135,4 +135,31 @@ TEST_F(MainWindowSql, NewSqlAndSavedSqlWindowsInTheMainWindow)
     EXPECT_TRUE(window.windowMenu().entries().isEmpty());
 }
 
+TEST_F(MainWindowSql, DeleteSqlClosesItsWindowAndKeepsTheFileAside)
+{
+    TfrmMain window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TreeNode* server = child(window.objectTree().root(), "Main");
+    doubleClick(window, server);
+    TreeNode* shop = child(server, "shop");
+    doubleClick(window, shop);
+    TreeNode* sqls = child(shop, "sql");
+    TreeNode* daily = child(sqls, "daily");
+    ASSERT_NE(daily, nullptr);
+    doubleClick(window, daily);
+    ASSERT_NE(sqlWindow(window, "Main.shop.daily"), nullptr);
+
+    window.objectTree().setCurrentNode(daily);
+    window.contextMenu().action(QLatin1StringView("acDeleteSql"))->trigger();
+    const QString folder = store::programFolder() + QStringLiteral("SQLsave/");
+    EXPECT_FALSE(QFile::exists(folder + "Main.shop.sql.daily.sql"));
+    EXPECT_TRUE(QFile::exists(folder + "Main.shop.sql.daily.sql.deleted"));
+    for (int i = 0; i < sqls->childCount(); ++i)
+        EXPECT_NE(sqls->child(i)->text(), "daily");
+    EXPECT_EQ(sqlWindow(window, "Main.shop.daily"), nullptr);
+    EXPECT_TRUE(window.windowMenu().entries().isEmpty());
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
+}
+
 } // namespace
