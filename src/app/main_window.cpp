@@ -6,8 +6,10 @@
 #include "admin/structure_commands.h"
 #include "admin/table_commands.h"
 #include "app/about_window.h"
+#include "options/options_dialog.h"
 #include "app/context_menu.h"
 #include "app/history_pane.h"
+#include "app/layout_files.h"
 #include "app/object_tree_view.h"
 #include "app/progress_window.h"
 #include "app/settings_loader.h"
@@ -106,6 +108,8 @@ TfrmMain::TfrmMain(QWidget* parent)
                                                        std::move(hooks));
     tableActivityFile_ = std::make_unique<TableActivityFile>(tableActivity_);
     createTreeNavigation();
+    // Save layout and Load layout on the Window menu; a child of this window.
+    new LayoutFiles(*this);
 
     startUp();
 }
@@ -199,6 +203,10 @@ void TfrmMain::createMenus()
     menuFile_ = menuBar()->addMenu(QStringLiteral("File"));
     menuFile_->setObjectName(QStringLiteral("menuFile"));
     menuFile_->addAction(acAddServer_);
+    auto* acOptions = new QAction(QStringLiteral("Options"), this);
+    acOptions->setObjectName(QStringLiteral("acOptions"));
+    connect(acOptions, &QAction::triggered, this, [this] { options::ShowOptions(this); });
+    menuFile_->addAction(acOptions);
     menuFile_->addSeparator();
     menuFile_->addAction(acExitApp_);
 

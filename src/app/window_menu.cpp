@@ -34,6 +34,12 @@ WindowMenu::WindowMenu(QMenu* menu, QMdiArea* area, QObject* parent)
     acCascadeWindows_ = menu_->addAction(ui::imageIcon(37), QStringLiteral("Cascade"));
     acCascadeWindows_->setObjectName(QStringLiteral("acCascadeWindows"));
     connect(acCascadeWindows_, &QAction::triggered, this, &WindowMenu::acCascadeWindowsExecute);
+
+    menu_->addSeparator();
+    acLayoutLoad_ = menu_->addAction(ui::imageIcon(36), QStringLiteral("Load layout"));
+    acLayoutLoad_->setObjectName(QStringLiteral("acLayoutLoad"));
+    acLayoutSave_ = menu_->addAction(ui::imageIcon(35), QStringLiteral("Save layout"));
+    acLayoutSave_->setObjectName(QStringLiteral("acLayoutSave"));
 }
 
 QAction* WindowMenu::AddWindowMenuEntry(const QString& caption, int image)

@@ -38,9 +38,10 @@ struct ChildWindowNotifications
 };
 
 // The "Window" menu: one entry per open table, saved-SQL, report and designer
-// window, kept sorted by caption, followed by "Close all" and "Cascade". Child
-// windows are told apart by their captions, so finding and closing them by
-// caption lives here too.
+// window, kept sorted by caption, followed by "Close all", "Cascade", "Load
+// layout" and "Save layout" (carried out by LayoutFiles). Child windows are
+// told apart by their captions, so finding and closing them by caption lives
+// here too.
 class WindowMenu : public QObject
 {
     Q_OBJECT
@@ -51,6 +52,8 @@ public:
     QMenu* menu() const { return menu_; }
     QAction* acCloseAllWindows() const { return acCloseAllWindows_; }
     QAction* acCascadeWindows() const { return acCascadeWindows_; }
+    QAction* acLayoutLoad() const { return acLayoutLoad_; }
+    QAction* acLayoutSave() const { return acLayoutSave_; }
 
     // Inserts an entry before the first one whose caption sorts after
     // `caption` (case-insensitive, in the user's locale); an equal caption
@@ -85,6 +88,8 @@ private:
     QAction* fixedSeparator_;
     QAction* acCloseAllWindows_;
     QAction* acCascadeWindows_;
+    QAction* acLayoutLoad_;
+    QAction* acLayoutSave_;
 };
 
 } // namespace app

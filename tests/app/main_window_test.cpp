@@ -171,9 +171,9 @@ TEST_F(MainWindowTest, MenuBarShowsFileWindowHelpAndKeepsDesignerHidden)
         const char* menu;
         QStringList entries;
     } cases[] = {
-        {"File", {"Add server", "Exit"}},
+        {"File", {"Add server", "Options", "Exit"}},
         {"Designer", {"New DB design", "Open DB design", "Preferences"}},
-        {"Window", {"Close all", "Cascade"}},
+        {"Window", {"Close all", "Cascade", "Load layout", "Save layout"}},
         {"Help", {"About..."}},
     };
     for (const auto& c : cases) {
@@ -261,7 +261,8 @@ TEST_F(MainWindowTest, WindowMenuKeepsEntriesSortedAboveTheFixedItems)
     menu.AddWindowMenuEntry(QStringLiteral("Main.shop.accounts"), 2);
     menu.AddWindowMenuEntry(QStringLiteral("main.shop.items"), 4);
     EXPECT_EQ(texts(menu.menu()->actions()), QStringList({"Main.shop.accounts", "main.shop.items",
-                                                          "Main.shop.orders", "Close all", "Cascade"}));
+                                                          "Main.shop.orders", "Close all", "Cascade",
+                                                          "Load layout", "Save layout"}));
 
     // Captions equal but for letter case keep the order they came in, and
     // removal takes the exact caption only.
