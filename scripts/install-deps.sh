@@ -11,6 +11,7 @@ packages=(
     mariadb-server mariadb-client
     dbus dbus-x11 gnome-keyring
     xvfb xauth imagemagick fonts-dejavu-core
+    unzip poppler-utils
 )
 
 missing=()

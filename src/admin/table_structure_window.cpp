@@ -1,5 +1,6 @@
 #include "admin/table_structure_window.h"
 
+#include "grid/grid_print.h"
 #include "tables/field_dialog.h"
 #include "tables/field_picker.h"
 #include "tables/table_services.h"
@@ -170,6 +171,8 @@ TfrmTableStruct::TfrmTableStruct(tree::TDatabaseNode& database, tree::TTableNode
     toolBar_->setObjectName(QStringLiteral("tbStruct"));
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     toolBar_->addActions({acAddField, acDropField, acRenameField});
+    toolBar_->addSeparator();
+    toolBar_->addAction(acPrint);
 
     btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
     btnOk_->setObjectName(QStringLiteral("btnOk"));
@@ -215,6 +218,7 @@ void TfrmTableStruct::createActions()
         {&acDropComplexKey, "acDropComplexKey", "Drop Complex key",
          &TfrmTableStruct::acDropComplexKeyExecute},
         {&acDropUniqueKey, "acDropUniqueKey", "Drop Unique key", &TfrmTableStruct::acDropUniqueKeyExecute},
+        {&acPrint, "acPrint", "Print", &TfrmTableStruct::acPrintExecute},
     };
     for (const auto& a : actions) {
         *a.action = makeAction(this, a.name, QString::fromLatin1(a.caption));
@@ -450,6 +454,23 @@ void TfrmTableStruct::acDropComplexKeyExecute()
 void TfrmTableStruct::acDropUniqueKeyExecute()
 {
     reloadIf(commands_.dropKeyColumn(recordedHeaderKey()));
+}
+
+grid::PrintJob TfrmTableStruct::printJob() const
+{
+    grid::PrintJob job;
+    job.documentName = QStringLiteral("Table structure");
+    job.creator = QStringLiteral("Penwick");
+    job.header = windowTitle();
+    job.footer = grid::printFooter(database_.Database());
+    job.logo = grid::printLogo();
+    job.grid = grid::printGridOf(*grid_);
+    return job;
+}
+
+void TfrmTableStruct::acPrintExecute()
+{
+    grid::previewPrint(printJob(), this);
 }
 
 void TfrmTableStruct::closeWindow()

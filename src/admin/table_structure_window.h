@@ -12,6 +12,9 @@ class QPushButton;
 class QTableView;
 class QToolBar;
 
+namespace grid {
+struct PrintJob;
+}
 namespace tables {
 struct TableWindowServices;
 }
@@ -83,6 +86,7 @@ public:
     QAction* acDropPrimaryKey = nullptr;
     QAction* acDropComplexKey = nullptr;
     QAction* acDropUniqueKey = nullptr;
+    QAction* acPrint = nullptr;
 
     void acAddFieldExecute();
     void acDropFieldExecute();
@@ -97,6 +101,9 @@ public:
     void acDropPrimaryKeyExecute();
     void acDropComplexKeyExecute();
     void acDropUniqueKeyExecute();
+    // Previews the grid; the page footer names the window connection's login and host.
+    void acPrintExecute();
+    grid::PrintJob printJob() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

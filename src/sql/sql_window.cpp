@@ -1,6 +1,7 @@
 #include "sql/sql_window.h"
 
 #include "db/connection.h"
+#include "grid/grid_export.h"
 #include "grid/grid_view.h"
 #include "grid/result_model.h"
 #include "sql/saved_sql.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace sql {
 
@@ -152,6 +155,18 @@ void TfrmSql::createActions()
     };
     for (const Command& c : commands)
         connect(makeAction(c.name, c.caption, c.shortcut), &QAction::triggered, this, c.run);
+
+    connect(makeAction("acPrint", QStringLiteral("Print")), &QAction::triggered, this,
+            &TfrmSql::acPrintExecute);
+    const std::pair<const char*, grid::ExportFormat> exports[] = {
+        {"acExportExcel", grid::ExportFormat::Excel},
+        {"acExportHTML", grid::ExportFormat::Html},
+        {"acExportXML", grid::ExportFormat::Xml},
+        {"acExportText", grid::ExportFormat::Text},
+    };
+    for (const auto& [name, format] : exports)
+        connect(makeAction(name, grid::exportKind(format).caption), &QAction::triggered, this,
+                [this, format = format] { acExportExecute(format); });
 
     QAction* run = makeAction("acRunSql", QStringLiteral("Run Sql"), QKeySequence(Qt::Key_F9));
     run->setToolTip(QStringLiteral("Run"));
@@ -279,6 +294,16 @@ QWidget* TfrmSql::createGridPane()
     bar->setObjectName(QStringLiteral("tbGrid"));
     bar->setOrientation(Qt::Vertical);
     bar->addAction(action("acBestFit"));
+    actionButton(bar, "btnPrint", action("acPrint"))->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* exportMenu = new QMenu(QStringLiteral("Export"), bar);
+    exportMenu->setObjectName(QStringLiteral("pmExport"));
+    exportMenu->addActions(
+        {action("acExportExcel"), action("acExportHTML"), action("acExportXML"), action("acExportText")});
+    QToolButton* btnExport =
+        toolButton(bar, "btnExport", QStringLiteral("Export"), QStringLiteral("Export data"));
+    btnExport->setMenu(exportMenu);
+    btnExport->setPopupMode(QToolButton::InstantPopup);
+    btnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     auto* pane = new QWidget;
     auto* layout = new QHBoxLayout(pane);

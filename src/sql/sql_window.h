@@ -23,7 +23,9 @@ namespace db {
 class Connection;
 }
 namespace grid {
+enum class ExportFormat;
 class GridView;
+struct PrintJob;
 class ResultModel;
 } // namespace grid
 namespace tree {
@@ -102,6 +104,11 @@ public:
     void acFindDownExecute();
     void acCtrlFExecute();
     void acBestFitExecute();
+    // Print previews the grid with the SQL text as its title, or the SQL
+    // text alone while the grid holds no rows; Export writes the rows to a file.
+    void acPrintExecute();
+    void acExportExecute(grid::ExportFormat format);
+    grid::PrintJob printJob() const;
     // The result just opened into the grid: row count, key field, columns.
     void ShowData();
 

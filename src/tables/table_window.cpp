@@ -1,6 +1,7 @@
 #include "tables/table_window.h"
 
 #include "db/db_error.h"
+#include "grid/grid_export.h"
 #include "grid/result_model.h"
 #include "tables/record_navigator.h"
 #include "tables/row_mark_delegate.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tables {
 
@@ -122,10 +124,6 @@ void TfrmTable::createActions()
     acExportHTML = makeAction(this, "acExportHTML", QStringLiteral("HTML"), QStringLiteral("HTML"));
     acExportXML = makeAction(this, "acExportXML", QStringLiteral("XML"), QStringLiteral("XML"));
     acExportText = makeAction(this, "acExportText", QStringLiteral("Text"), QStringLiteral("Text"));
-    // Printing and export come with the grid's printer and exporters; until
-    // then their toolbar entries stay hidden rather than offering nothing.
-    for (QAction* a : {acPrint, acExportExcel, acExportHTML, acExportXML, acExportText})
-        a->setEnabled(false);
     acNewSQL = makeAction(this, "acNewSQL", QStringLiteral("New SQL"), QStringLiteral("New SQL"), 4);
     acShowBlob = makeAction(this, "acShowBlob", QStringLiteral("Show BLOB"), QStringLiteral("Show BLOB"));
     acKillProcess =
@@ -140,6 +138,15 @@ void TfrmTable::createActions()
     connect(acShowBlob, &QAction::triggered, this, &TfrmTable::acShowBlobExecute);
     connect(acKillProcess, &QAction::triggered, this, &TfrmTable::acKillProcessExecute);
     connect(acRepairTable, &QAction::triggered, this, &TfrmTable::acRepairTableExecute);
+    connect(acPrint, &QAction::triggered, this, &TfrmTable::acPrintExecute);
+    const std::pair<QAction*, grid::ExportFormat> exports[] = {
+        {acExportExcel, grid::ExportFormat::Excel},
+        {acExportHTML, grid::ExportFormat::Html},
+        {acExportXML, grid::ExportFormat::Xml},
+        {acExportText, grid::ExportFormat::Text},
+    };
+    for (const auto& [action, format] : exports)
+        connect(action, &QAction::triggered, this, [this, format = format] { acExportExecute(format); });
 
     pmGrid_ = new QMenu(this);
     pmGrid_->setObjectName(QStringLiteral("pmGrid"));
@@ -190,7 +197,6 @@ void TfrmTable::createToolBar()
     toolBar_->addAction(acPrint);
     if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(acPrint)))
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    acPrint->setVisible(false);
     toolBar_->addSeparator();
     toolBar_->addActions(navigator_->actions());
     toolBar_->addSeparator();
@@ -203,7 +209,7 @@ void TfrmTable::createToolBar()
     btnExport->setMenu(exportMenu);
     btnExport->setPopupMode(QToolButton::InstantPopup);
     btnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toolBar_->addWidget(btnExport)->setVisible(false);
+    toolBar_->addWidget(btnExport);
     toolBar_->addAction(acNewSQL);
     if (auto* button = toolBar_->widgetForAction(acNewSQL))
         button->setObjectName(QStringLiteral("btnNewSQl"));

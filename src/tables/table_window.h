@@ -17,8 +17,10 @@ class QToolBar;
 class QToolButton;
 
 namespace grid {
+enum class ExportFormat;
+struct PrintJob;
 class ResultModel;
-}
+} // namespace grid
 namespace tree {
 class TDatabaseNode;
 class TreeNode;
@@ -97,6 +99,12 @@ public:
     void acRepairTableExecute();
     void acNewSQLExecute();
     void acShowBlobExecute();
+    // Print previews the grid; Export writes its rows to a file.
+    void acPrintExecute();
+    void acExportExecute(grid::ExportFormat format);
+    // What Print hands to the preview: the caption as page header, the
+    // window connection's login and host in the footer.
+    grid::PrintJob printJob() const;
 
 signals:
     // A reload finished (rows, columns and filter in place).

@@ -1,7 +1,9 @@
 // The table window's commands: Kill process, Repair, New SQL, the blob
-// viewer and the grid's context menu.
+// viewer, printing, export and the grid's context menu.
 #include "tables/table_window.h"
 
+#include "grid/grid_export.h"
+#include "grid/grid_print.h"
 #include "grid/result_model.h"
 #include "tables/blob_window.h"
 #include "tables/table_commands.h"
@@ -77,6 +79,31 @@ void TfrmTable::acShowBlobExecute()
     if (!current.isValid() || BlobFieldName.isEmpty())
         return;
     TfrmBlob::showBlob(model_, current.row(), BlobFieldName, this);
+}
+
+grid::PrintJob TfrmTable::printJob() const
+{
+    grid::PrintJob job;
+    job.documentName = QStringLiteral("Table");
+    job.header = windowTitle();
+    job.footer = grid::printFooter(ZMySqlQuery.connection());
+    job.logo = grid::printLogo();
+    job.grid = grid::printGridOf(*grid_);
+    return job;
+}
+
+void TfrmTable::acPrintExecute()
+{
+    grid_->finishEditing(true);
+    grid::previewPrint(printJob(), this);
+}
+
+void TfrmTable::acExportExecute(grid::ExportFormat format)
+{
+    grid_->finishEditing(true);
+    const auto* table = TreeNode ? TreeNode->objectAs<tree::TTableNode>() : nullptr;
+    grid::exportGrid(*grid_, format, grid::ExportSource::Table, table ? table->Name : QString(),
+                     windowTitle());
 }
 
 void TfrmTable::cellDoubleClicked(const QModelIndex& index)

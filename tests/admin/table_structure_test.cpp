@@ -496,7 +496,7 @@ TEST_F(TableStructureTest, OpensAsAChildWindowThatOkCloses)
     QStringList buttons;
     for (QAction* action : window->toolBar()->actions())
         buttons << action->text();
-    EXPECT_EQ(buttons, QStringList({"Add field", "Drop field", "Rename field"}));
+    EXPECT_EQ(buttons, QStringList({"Add field", "Drop field", "Rename field", "", "Print"}));
     EXPECT_FALSE(window->grid()->isSortingEnabled());
     EXPECT_EQ(window->grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
 
