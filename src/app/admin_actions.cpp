@@ -8,6 +8,7 @@
 #include "app/command_actions.h"
 #include "app/context_menu.h"
 #include "app/main_window.h"
+#include "users/users_window.h"
 #include "sql/sql_windows.h"
 #include "tree/navigator.h"
 #include "tree/node_objects.h"
@@ -83,6 +84,12 @@ void TfrmMain::createServerCommands()
         {"acFlushHosts", "Flush hosts", &admin::ServerCommands::acFlushHostsExecute},
     };
     registerCommands(this, *contextMenu_, serverCommands_.get(), actions);
+
+    auto* manageUsers = new QAction(QStringLiteral("User accounts"), this);
+    manageUsers->setObjectName(QStringLiteral("acManageUsers"));
+    connect(manageUsers, &QAction::triggered, this,
+            [this] { users::OpenUserAccounts(tableServices_, tree_->currentNode()); });
+    contextMenu_->registerAction(QLatin1StringView("acManageUsers"), manageUsers);
 }
 
 // Deleting saved SQL and bringing it back.
