@@ -5,6 +5,7 @@
 #include "tables/table_services.h"
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
+#include "ui/icons.h"
 #include "ui/prompter.h"
 #include "users/new_user_dialog.h"
 
@@ -28,6 +29,9 @@
 namespace users {
 
 namespace {
+
+// The server picture: the accounts are the server's.
+constexpr int kServerImage = 6;
 
 constexpr QSize kWindowSize(760, 600);
 constexpr int kRowHeight = 20;
@@ -352,6 +356,7 @@ TfrmUsers* OpenUserAccounts(const tables::TableWindowServices& services, tree::T
     if (services.mdiArea) {
         QMdiSubWindow* sub = services.mdiArea->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowIcon(ui::imageIcon(kServerImage));
         const QSize room = services.mdiArea->viewport()->size();
         sub->resize(std::min(room.width(), kWindowSize.width()),
                     std::min(room.height(), kWindowSize.height()));
