@@ -3,9 +3,9 @@
 #include "grid/export_writers.h"
 #include "grid/grid_view.h"
 #include "grid/result_model.h"
+#include "ui/busy_cursor.h"
 #include "ui/prompter.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -13,16 +13,6 @@
 namespace grid {
 
 namespace {
-
-// The hourglass while a file is written.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -119,7 +109,7 @@ std::optional<QString> exportGrid(const GridView& view, ExportFormat format, Exp
 
     std::optional<QString> failure;
     {
-        const BusyCursor busy;
+        const ui::BusyCursor busy;
         failure = writeExport(format, {*model, shownColumns(view), title}, *path);
     }
     if (failure) {

@@ -1,12 +1,10 @@
 #include "grid/result_model.h"
 
 #include "grid/row_sort.h"
+#include "ui/busy_cursor.h"
 
 #include <QColor>
-#include <QCoreApplication>
-#include <QCursor>
 #include <QFile>
-#include <QGuiApplication>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -20,27 +18,6 @@ namespace {
 // or while they are sorted or filtered.
 constexpr qsizetype BusyRows = 20000;
 
-class BusyCursor
-{
-public:
-    explicit BusyCursor(bool busy)
-        : on_(busy && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (on_)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyCursor()
-    {
-        if (on_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    bool on_;
-};
-
 } // namespace
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -49,7 +26,7 @@ ResultModel::~ResultModel() = default;
 
 void ResultModel::setResult(db::ResultSet rows)
 {
-    BusyCursor busy(rows.rowCount() >= BusyRows);
+    ui::BusyCursor busy(rows.rowCount() >= BusyRows);
     beginResetModel();
     result_ = std::move(rows);
     written_.clear();
@@ -382,7 +359,7 @@ void ResultModel::sortRows(std::vector<qsizetype>& rows) const
 
 void ResultModel::sort(int column, Qt::SortOrder order)
 {
-    BusyCursor busy(qsizetype(order_.size()) >= BusyRows);
+    ui::BusyCursor busy(qsizetype(order_.size()) >= BusyRows);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<qsizetype> sources;
@@ -416,7 +393,7 @@ void ResultModel::sort(int column, Qt::SortOrder order)
 
 void ResultModel::setFilters(const std::vector<ColumnFilter>& filters)
 {
-    BusyCursor busy(sourceCount() >= BusyRows);
+    ui::BusyCursor busy(sourceCount() >= BusyRows);
     beginResetModel();
     filters_.clear();
     for (ColumnFilter f : filters) {

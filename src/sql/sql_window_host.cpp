@@ -8,9 +8,9 @@
 #include "grid/result_model.h"
 #include "sql/sql_editor.h"
 #include "tree/node_objects.h"
+#include "ui/busy_cursor.h"
 #include "ui/prompter.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QToolButton>
@@ -23,16 +23,6 @@ namespace {
 
 // How often a running script lets the window paint.
 constexpr qint64 kPaintInterval = 30; // milliseconds
-
-// The hourglass while a result is fetched.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -80,7 +70,7 @@ void TfrmSql::openResult(const QString& statement)
             throw;
         }
     }
-    WaitCursor wait;
+    const ui::BusyCursor busy;
     pending_ = connection.select(statement);
 }
 

@@ -9,11 +9,11 @@
 #include "tables/table_grid.h"
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
+#include "ui/busy_cursor.h"
 #include "ui/icons.h"
 #include "ui/prompter.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -36,16 +36,6 @@ namespace {
 
 constexpr int kStatusPanelWidth = 150;
 constexpr QSize kWindowSize(900, 560);
-
-// The hourglass while rows are fetched.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Freezes the grid and mutes the filtered count for a scope.
 class Frozen
@@ -240,7 +230,7 @@ void TfrmTable::adoptConnection(std::unique_ptr<tree::TDatabaseNode> listing)
 
 qsizetype TfrmTable::openQuery()
 {
-    const BusyCursor busy;
+    const ui::BusyCursor busy;
     const Frozen frozen(grid_, countMuted_);
     const qsizetype count = ZMySqlQuery.open(*model_);
     setStatusText(QString::number(count));

@@ -5,11 +5,11 @@
 #include "tables/table_services.h"
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
+#include "ui/busy_cursor.h"
 #include "ui/icons.h"
 #include "ui/prompter.h"
 #include "users/new_user_dialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -36,16 +36,6 @@ constexpr int kServerImage = 6;
 constexpr QSize kWindowSize(760, 600);
 constexpr int kRowHeight = 20;
 constexpr int kPrivilegeColumns = 3;
-
-// The busy cursor while statements run.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
 {
@@ -178,7 +168,7 @@ void TfrmUsers::createProperties()
 
 void TfrmUsers::Open(tree::TServerNode& server)
 {
-    BusyCursor busy;
+    ui::BusyCursor busy;
     try {
         if (!accounts_.open(server))
             return;
@@ -281,7 +271,7 @@ void TfrmUsers::btnNewClick()
     {
         TfrmNewUser dialog(this);
         if (dialog.exec() == QDialog::Accepted) {
-            BusyCursor busy;
+            ui::BusyCursor busy;
             accounts_.createAccount(dialog.request());
         }
     }
@@ -301,7 +291,7 @@ void TfrmUsers::btnDelClick()
         return;
     if (accounts_.deleteAccount(account->first, account->second)) {
         try {
-            BusyCursor busy;
+            ui::BusyCursor busy;
             loadAccounts();
         } catch (const db::DbError&) {
             ui::prompter().error(QStringLiteral("Can't delete user!"));
@@ -317,7 +307,7 @@ void TfrmUsers::btnPassClick()
 
 void TfrmUsers::btnRefreshClick()
 {
-    BusyCursor busy;
+    ui::BusyCursor busy;
     try {
         loadAccounts();
     } catch (const db::DbError& e) {
@@ -329,7 +319,7 @@ void TfrmUsers::btnRefreshClick()
 
 void TfrmUsers::btnApplyClick()
 {
-    BusyCursor busy;
+    ui::BusyCursor busy;
     // Without an edit only the flush goes out.
     const PrivilegeRecord before = record_.value_or(PrivilegeRecord{});
     accounts_.apply(before, editMode_ ? panelRecord() : before);
