@@ -8,6 +8,8 @@
 #include "app/command_actions.h"
 #include "app/context_menu.h"
 #include "app/main_window.h"
+#include "reports/report_commands.h"
+#include "reports/report_list.h"
 #include "users/users_window.h"
 #include "sql/sql_windows.h"
 #include "tree/navigator.h"
@@ -121,6 +123,25 @@ void TfrmMain::createStructureCommands()
     registerCommands(this, *contextMenu_, structureCommands_.get(), actions);
     navigator_->hooks().compareTables = [this](tree::TreeNode* first, tree::TreeNode* second) {
         structureCommands_->compareTables(first, second);
+    };
+}
+
+// The report definitions of the "reports" folders.
+void TfrmMain::createReportCommands()
+{
+    reportCommands_ = std::make_unique<reports::ReportCommands>(
+        *tree_, *navigator_, [this](const QString& caption) { closeWindow(caption); });
+    const CommandEntry<reports::ReportCommands> actions[] = {
+        {"acNewReport", "New report", &reports::ReportCommands::acNewReportExecute},
+        {"acAssignQuery", "Assign query", &reports::ReportCommands::acAssignQueryExecute},
+        {"acDeleteReport", "Delete report", &reports::ReportCommands::acDeleteReportExecute},
+    };
+    registerCommands(this, *contextMenu_, reportCommands_.get(), actions);
+    navigator_->hooks().listReports = [this](tree::TreeNode* folder) {
+        reports::ListReports(*tree_, *navigator_, folder);
+    };
+    navigator_->hooks().assignQuery = [this](tree::TreeNode* report, tree::TreeNode* sql) {
+        reportCommands_->AssignQueryToReport(report, sql);
     };
 }
 

@@ -7,6 +7,7 @@
 #include "admin/table_commands.h"
 #include "app/about_window.h"
 #include "options/options_dialog.h"
+#include "reports/report_commands.h"
 #include "app/context_menu.h"
 #include "app/history_pane.h"
 #include "app/layout_files.h"
@@ -290,6 +291,7 @@ void TfrmMain::createTreeNavigation()
     createServerCommands();
     createSavedSqlCommands();
     createStructureCommands();
+    createReportCommands();
 
     treeController_ = new TreeViewController(tvTree_, *tree_, *navigator_, *contextMenu_, this);
     treeController_->setTableCopied([this] { return tableCommands_->tableCopied(); });

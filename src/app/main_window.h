@@ -17,6 +17,9 @@ class QMenu;
 class QSplitter;
 class QTreeView;
 
+namespace reports {
+class ReportCommands;
+}
 namespace admin {
 class DatabaseCommands;
 class SavedSqlCommands;
@@ -129,6 +132,7 @@ private:
     void createServerCommands();
     void createSavedSqlCommands();
     void createStructureCommands();
+    void createReportCommands();
     void saveTableActivity();
 
     // The registry's hooks.
@@ -187,6 +191,7 @@ private:
     std::unique_ptr<admin::ServerCommands> serverCommands_;
     std::unique_ptr<admin::SavedSqlCommands> savedSqlCommands_;
     std::unique_ptr<admin::StructureCommands> structureCommands_;
+    std::unique_ptr<reports::ReportCommands> reportCommands_;
     TreeViewController* treeController_ = nullptr;
     std::unique_ptr<TfrmSplash> splash_;
     ChildWindowNotifications notifications_;

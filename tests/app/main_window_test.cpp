@@ -3,6 +3,7 @@
 // and closing with open database connections (sandbox server, real keyring).
 #include "app/about_window.h"
 #include "app/history_pane.h"
+#include "app/context_menu.h"
 #include "app/main_window.h"
 #include "app/progress_window.h"
 #include "app/splash_window.h"
@@ -183,6 +184,27 @@ TEST_F(MainWindowTest, MenuBarShowsFileWindowHelpAndKeepsDesignerHidden)
         ASSERT_NE(found, menus.end());
         ASSERT_NE((*found)->menu(), nullptr);
         EXPECT_EQ(texts((*found)->menu()->actions()), c.entries);
+    }
+}
+
+TEST_F(MainWindowTest, TheTreeMenuOffersEveryCommandTheMainWindowHas)
+{
+    // A menu entry shows only once its command is registered, so an entry
+    // that never shows is a command left unwired. These come with the
+    // report windows.
+    const QStringList notYetBuilt = {"Edit report", "Design report", "Execute report"};
+    TfrmMain window;
+    using Target = app::ContextMenu::Target;
+    for (Target target : {Target::HistoryPane, Target::Root, Target::Server, Target::Database, Target::TablesFolder,
+                          Target::Table, Target::ShowAll, Target::SqlFolder, Target::SavedSql,
+                          Target::ReportsFolder, Target::Report}) {
+        SCOPED_TRACE(int(target));
+        QStringList expected = app::ContextMenu::captionsFor(target, true);
+        for (const QString& caption : notYetBuilt)
+            expected.removeAll(caption);
+        QMenu menu;
+        window.contextMenu().fill(menu, target, true);
+        EXPECT_EQ(texts(menu.actions(), true), expected);
     }
 }
 
