@@ -1,4 +1,5 @@
-// The administration commands of the tree, wired to the context menu.
+// The commands of the tree's context menu (administration, accounts, saved SQL,
+// structure, reports), each made and wired to its menu entry.
 #include "admin/database_commands.h"
 #include "admin/saved_sql_commands.h"
 #include "admin/server_commands.h"
