@@ -3,6 +3,7 @@
 #include "dialogs/add_server_dialog.h"
 #include "dialogs/date_input_dialog.h"
 #include "dialogs/text_input_dialog.h"
+#include "support/when_shown.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -42,30 +43,9 @@ namespace {
 
 using dialogs::TfrmAddServer;
 using dialogs::TfrmDateInput;
+using test::onModal;
 using dialogs::TfrmTextInput;
 using tree::ServerFields;
-
-// Runs `action` on the modal dialog that the next call opens, once it is the
-// active window (keys sent to an inactive window can get lost). A dialog still
-// open after a few seconds is a failure and is closed so the test ends.
-void onModal(std::function<void(QDialog*)> action)
-{
-    QTimer::singleShot(0, qApp, [action = std::move(action)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no modal dialog is showing";
-            return;
-        }
-        dialog->activateWindow();
-        if (!QTest::qWaitForWindowActive(dialog))
-            ADD_FAILURE() << "the dialog never became the active window";
-        QTimer::singleShot(5000, dialog, [dialog] {
-            ADD_FAILURE() << "dialog \"" << dialog->windowTitle().toStdString() << "\" left open";
-            dialog->reject();
-        });
-        action(dialog);
-    });
-}
 
 QStringList buttonTexts(const QWidget* dialog)
 {

@@ -10,6 +10,7 @@
 #include "grid/result_model.h"
 #include "support/sandbox.h"
 #include "support/scripted_prompter.h"
+#include "support/when_shown.h"
 #include "tree/node_objects.h"
 
 #include <QApplication>
@@ -70,6 +71,7 @@ namespace {
 
 using tables::BlobFormat;
 using tables::FieldPickerModel;
+using test::onModal;
 
 // --- values of each kind ---
 
@@ -672,28 +674,6 @@ TEST_F(FieldPickerTest, NamesAreQuotedAndFailuresReadAsNoColumns)
 }
 
 // --- the field dialog ---
-
-// Runs `action` on the modal dialog that the next exec() opens, once it is the
-// active window. A dialog still open after a few seconds is a failure and is
-// closed so the test ends.
-void onModal(std::function<void(QDialog*)> action)
-{
-    QTimer::singleShot(0, qApp, [action = std::move(action)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no modal dialog is showing";
-            return;
-        }
-        dialog->activateWindow();
-        if (!QTest::qWaitForWindowActive(dialog))
-            ADD_FAILURE() << "the dialog never became the active window";
-        QTimer::singleShot(5000, dialog, [dialog] {
-            ADD_FAILURE() << "dialog \"" << dialog->windowTitle().toStdString() << "\" left open";
-            dialog->reject();
-        });
-        action(dialog);
-    });
-}
 
 TEST(TfrmField, ShowsItsFieldsWithTheirLabels)
 {
