@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "dialogs/qt_prompter.h"
+#include "dialogs/wait_window.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
@@ -37,6 +38,8 @@ int main(int argc, char** argv)
     dialogs::QtPrompter prompter;
     ui::setPrompter(&prompter);
     const auto uninstall = qScopeGuard([] { ui::setPrompter(nullptr); });
+    // Statements run off the GUI thread; a long one shows a window with Cancel.
+    dialogs::InstalledWaitUi waiting;
     QApplication::setApplicationName(QStringLiteral("Tornquil"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tornquil"));
 

@@ -3,8 +3,16 @@
 #include "db/db_error.h"
 #include "db/quoting.h"
 
+#include "db/waiting.h"
+
+#include <QScopeGuard>
+
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace db {
 
@@ -56,6 +64,35 @@ QString fromLatin(const char* text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// The connection itself failed, not the statement.
+bool isConnectionLost(unsigned code)
+{
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED;
+}
+
+bool isConnectionTrouble(unsigned code)
+{
+    return isConnectionLost(code) || code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR ||
+           code == CR_UNKNOWN_HOST || code == ER_ACCESS_DENIED_ERROR || code == ER_CONNECTION_KILLED;
+}
+
+// Quiet statements say nothing when the server refuses them; that the server
+// could not be reached at all is said, once per long operation.
+void tellConnectionTrouble(const DbError& e, const QString& sql)
+{
+    if (!isConnectionTrouble(e.code()))
+        return;
+    constexpr int kShown = 300;
+    const QString statement = sql.size() > kShown ? sql.left(kShown) + QStringLiteral("...") : sql;
+    const QString head =
+        e.code() == CR_SERVER_LOST || e.code() == CR_SERVER_LOST_EXTENDED
+            ? QStringLiteral("The connection to the server was lost while this statement ran; it may "
+                             "or may not have been carried out:")
+            : QStringLiteral("This statement could not be sent to the server:");
+    noteConnectionTrouble(head + QStringLiteral("\r\n\r\n") + statement + QStringLiteral("\r\n\r\n") +
+                          e.message());
+}
+
 } // namespace
 
 Connection::Connection() = default;
@@ -104,6 +141,13 @@ void Connection::open()
 {
     if (handle_)
         return;
+    blocking(QStringLiteral("Connecting to %1").arg(host_), [this] { openNow(database_); });
+}
+
+void Connection::openNow(const QString& database)
+{
+    if (handle_)
+        return;
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
         throw DbError(QStringLiteral("Out of memory"), CR_OUT_OF_MEMORY);
@@ -117,30 +161,30 @@ void Connection::open()
     const QByteArray host = host_.toUtf8();
     const QByteArray user = user_.toUtf8();
     const QByteArray password = password_.toUtf8();
-    const QByteArray database = database_.toUtf8();
-    // No CLIENT_MULTI_STATEMENTS: one statement per call, always.
+    const QByteArray schema = database.toUtf8();
+    // No CLIENT_MULTI_STATEMENTS: one statement per call, always. Several
+    // result sets of one statement (CALL) are read to the end.
     if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
-                            database_.isEmpty() ? nullptr : database.constData(), port_, nullptr, 0)) {
+                            database.isEmpty() ? nullptr : schema.constData(), port_, nullptr,
+                            CLIENT_MULTI_RESULTS)) {
         lastError_ = fromLatin(mysql_error(mysql));
         lastErrorCode_ = mysql_errno(mysql);
         mysql_close(mysql);
         throw DbError(lastError_, lastErrorCode_);
     }
     handle_ = mysql;
+    live_->threadId = mysql_thread_id(mysql);
+    live_->socket = int(mysql_get_socket(mysql));
 }
 
 void Connection::close()
 {
     if (handle_) {
+        live_->socket = -1;
+        live_->threadId = 0;
         mysql_close(handle_);
         handle_ = nullptr;
     }
-}
-
-void Connection::ensureOpen()
-{
-    if (!handle_)
-        open();
 }
 
 void Connection::fail()
@@ -149,20 +193,104 @@ void Connection::fail()
     lastErrorCode_ = mysql_errno(handle_);
     const QString message = lastError_;
     const unsigned code = lastErrorCode_;
-    if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST)
+    if (isConnectionLost(code))
         close();
     throw DbError(message, code);
 }
 
-void Connection::send(const QString& sql)
+void Connection::blocking(const QString& what, const std::function<void()>& work)
 {
-    ensureOpen();
-    const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(handle_, text.constData(), static_cast<unsigned long>(text.size())) != 0)
-        fail();
+    if (busy_)
+        throw DbError(QStringLiteral("The connection is busy with another statement."), 0);
+    busy_ = true;
+    const auto idle = qScopeGuard([this] { busy_ = false; });
+
+    BlockingCall call;
+    call.what = what;
+    call.run = work;
+    // KILL QUERY on a side connection with the same login; the statement
+    // then ends with the server's "interrupted" error.
+    call.interrupt = [host = host_, port = port_, user = user_, password = password_, live = live_] {
+        const unsigned long id = live->threadId;
+        if (id == 0)
+            return false;
+        try {
+            Connection side;
+            side.setHostName(host);
+            side.setPort(port);
+            side.setUser(user);
+            side.setPassword(password);
+            side.openNow(QString());
+            side.runNow(QStringLiteral("KILL QUERY ") + QString::number(id));
+            return true;
+        } catch (const DbError&) {
+            return false;
+        }
+    };
+    // Where the server can't be told (the network is gone), the socket is
+    // shut: the waiting call returns with "lost connection".
+    call.abort = [live = live_] {
+        const int socket = live->socket;
+        if (socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+    };
+    runBlocking(call);
 }
 
-ResultSet Connection::readResult(bool withPrimaryKey)
+bool Connection::closedByServer() const
+{
+    // Between statements the server sends nothing; anything to read (an
+    // error packet before it closed, or the end of the stream) means it is gone.
+    pollfd p{};
+    p.fd = int(mysql_get_socket(handle_));
+    p.events = POLLIN;
+    if (p.fd < 0)
+        return true;
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+QString Connection::currentSchema() const
+{
+    const char* schema = nullptr;
+    if (handle_ && mariadb_get_infov(handle_, MARIADB_CONNECTION_SCHEMA, &schema) == 0 && schema)
+        return QString::fromUtf8(schema);
+    return database_;
+}
+
+void Connection::reopenNow()
+{
+    const QString schema = currentSchema();
+    close();
+    try {
+        openNow(schema);
+    } catch (const DbError& e) {
+        // The database it was in may be gone; the configured one is next.
+        if (e.code() != ER_BAD_DB_ERROR || schema == database_)
+            throw;
+        openNow(database_);
+    }
+}
+
+void Connection::sendNow(const QString& sql)
+{
+    if (handle_ && closedByServer())
+        reopenNow();
+    if (!handle_)
+        openNow(database_);
+    const QByteArray text = sql.toUtf8();
+    const auto length = static_cast<unsigned long>(text.size());
+    if (mysql_real_query(handle_, text.constData(), length) == 0)
+        return;
+    // "Gone away": the statement never left; once more on a new connection.
+    if (mysql_errno(handle_) == CR_SERVER_GONE_ERROR) {
+        reopenNow();
+        if (mysql_real_query(handle_, text.constData(), length) == 0)
+            return;
+    }
+    fail();
+}
+
+ResultSet Connection::readResult()
 {
     MYSQL_RES* res = mysql_use_result(handle_);
     if (!res)
@@ -172,7 +300,6 @@ ResultSet Connection::readResult(bool withPrimaryKey)
     const MYSQL_FIELD* raw = mysql_fetch_fields(res);
     std::vector<Field> fields;
     fields.reserve(count);
-    bool hasKeyColumn = false;
     for (unsigned i = 0; i < count; ++i) {
         Field f;
         f.name = QString::fromUtf8(raw[i].name, raw[i].name_length);
@@ -185,7 +312,6 @@ ResultSet Connection::readResult(bool withPrimaryKey)
         f.length = raw[i].length;
         f.decimals = raw[i].decimals;
         f.charset = raw[i].charsetnr;
-        hasKeyColumn = hasKeyColumn || f.isPrimaryKeyPart();
         fields.push_back(std::move(f));
     }
     result.setFields(std::move(fields));
@@ -195,9 +321,26 @@ ResultSet Connection::readResult(bool withPrimaryKey)
     mysql_free_result(res);
     if (broken)
         fail();
-    if (withPrimaryKey && hasKeyColumn && !result.sourceTable().isEmpty())
-        result.setPrimaryKeyColumns(primaryKeyColumns(result.sourceDatabase(), result.sourceTable()));
     return result;
+}
+
+void Connection::drainResults()
+{
+    while (true) {
+        const int next = mysql_next_result(handle_);
+        if (next > 0)
+            fail();
+        if (next < 0)
+            return;
+        if (MYSQL_RES* res = mysql_use_result(handle_)) {
+            while (mysql_fetch_row(res)) {
+            }
+            const bool broken = mysql_errno(handle_) != 0;
+            mysql_free_result(res);
+            if (broken)
+                fail();
+        }
+    }
 }
 
 uint64_t Connection::execute(const QString& sql)
@@ -207,14 +350,32 @@ uint64_t Connection::execute(const QString& sql)
 
 StatementResult Connection::run(const QString& sql)
 {
-    send(sql);
+    StatementResult out;
+    blocking(sql, [&] { out = runNow(sql); });
+    return out;
+}
+
+StatementResult Connection::runNow(const QString& sql)
+{
+    sendNow(sql);
     StatementResult out;
     if (mysql_field_count(handle_) > 0) {
         out.hasRows = true;
-        out.rows = readResult(true);
+        out.rows = readResult();
     } else {
         const my_ulonglong affected = mysql_affected_rows(handle_);
         out.affectedRows = affected == static_cast<my_ulonglong>(-1) ? 0 : affected;
+    }
+    drainResults();
+
+    bool hasKeyColumn = false;
+    for (const Field& f : out.rows.fields())
+        hasKeyColumn = hasKeyColumn || f.isPrimaryKeyPart();
+    if (hasKeyColumn && !out.rows.sourceTable().isEmpty()) {
+        for (const IndexInfo& index : indexesNow(out.rows.sourceDatabase(), out.rows.sourceTable())) {
+            if (index.primary)
+                out.rows.setPrimaryKeyColumns(index.columns);
+        }
     }
     return out;
 }
@@ -229,7 +390,8 @@ uint64_t Connection::executeQuiet(const QString& sql) noexcept
 {
     try {
         return execute(sql);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        tellConnectionTrouble(e, sql);
         return 0;
     } catch (const std::exception&) {
         return 0;
@@ -240,6 +402,9 @@ ResultSet Connection::query(const QString& sql) noexcept
 {
     try {
         return select(sql);
+    } catch (const DbError& e) {
+        tellConnectionTrouble(e, sql);
+        return {};
     } catch (const std::exception&) {
         return {};
     }
@@ -271,10 +436,23 @@ QString Connection::quoteBytes(const QByteArray& value)
 
 std::vector<IndexInfo> Connection::indexes(const QString& database, const QString& table)
 {
+    std::vector<IndexInfo> out;
+    try {
+        blocking(QStringLiteral("show index from ") + qualifiedName(database, table),
+                 [&] { out = indexesNow(database, table); });
+    } catch (const DbError&) {
+        return {};
+    }
+    return out;
+}
+
+std::vector<IndexInfo> Connection::indexesNow(const QString& database, const QString& table)
+{
     ResultSet rows;
     try {
-        send(QStringLiteral("show index from ") + qualifiedName(database, table));
-        rows = readResult(false);
+        sendNow(QStringLiteral("show index from ") + qualifiedName(database, table));
+        rows = readResult();
+        drainResults();
     } catch (const DbError&) {
         return {};
     }

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 struct st_mysql;
@@ -39,6 +42,18 @@ struct IndexInfo
 //    result. The whole result is in memory when it returns.
 //
 // Multi-statements are never enabled; the character set on the wire is utf8mb4.
+//
+// Every call that waits on the server goes through db::runBlocking, so the
+// program keeps painting and the user can cancel a long statement (KILL QUERY
+// on a side connection). A statement returning several result sets is read to
+// its end; the first result set is the one kept.
+//
+// A connection the server has closed while it was idle (a restart, its
+// wait_timeout, a KILL) is opened again before the next statement, with the
+// same login and the database it was in, and the statement goes out once.
+// One lost while a statement ran is closed, and the statement is never sent
+// again: the caller gets the error. Quiet and row-query statements that could
+// not reach the server are told to the user through the waiting UI.
 class Connection
 {
 public:
@@ -102,13 +117,32 @@ public:
     const QString& lastError() const { return lastError_; }
     unsigned lastErrorCode() const { return lastErrorCode_; }
 
+    // Live facts of the open connection, for an interrupt from another thread.
+    struct Live
+    {
+        std::atomic<unsigned long> threadId = 0;
+        std::atomic<int> socket = -1;
+    };
+
 private:
-    void ensureOpen();
+    // The blocking halves, run by runBlocking (on a worker thread in the program).
+    void openNow(const QString& database);
+    StatementResult runNow(const QString& sql);
+    std::vector<IndexInfo> indexesNow(const QString& database, const QString& table);
+    void sendNow(const QString& sql);
+    ResultSet readResult();
+    // Reads what is left of the statement's results, so the connection stays in step.
+    void drainResults();
+    void reopenNow();
+    bool closedByServer() const;
+    QString currentSchema() const;
+    // Runs `work` through runBlocking, one call at a time on this connection.
+    void blocking(const QString& what, const std::function<void()>& work);
     [[noreturn]] void fail();
-    void send(const QString& sql);
-    ResultSet readResult(bool withPrimaryKey);
 
     st_mysql* handle_ = nullptr;
+    std::shared_ptr<Live> live_ = std::make_shared<Live>();
+    bool busy_ = false;
     QString host_;
     unsigned port_ = DefaultPort;
     QString user_;

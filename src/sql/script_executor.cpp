@@ -2,6 +2,7 @@
 
 #include "db/db_error.h"
 #include "db/quoting.h"
+#include "db/waiting.h"
 
 #include <QChar>
 #include <QLatin1String>
@@ -221,8 +222,21 @@ void TScriptExecutor::run()
 {
     clock_.start();
     elapsed_ = 0;
+    // A long script shows the waiting window; its Cancel ends the run after
+    // the statement that runs (which the server is asked to interrupt).
+    const db::LongOperation script(QStringLiteral("Running the script"));
     try {
         while (!Statements.isEmpty() && runNext()) {
+            if (script.cancelled() && !Statements.isEmpty()) {
+                host_.appendHistory(QStringLiteral("Cancelled: the statements left were not run."));
+                host_.appendHistory(Separator);
+                Running = false;
+                host_.setContinueEnabled(false);
+                host_.setExecutionLine(-1);
+                Statements.clear();
+                States.clear();
+                break;
+            }
         }
     } catch (...) {
         // Not a statement's error (those are reported above): the time is

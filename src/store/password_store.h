@@ -40,6 +40,8 @@ public:
     // could not be asked; the session's copy is gone either way.
     bool remove(const QString& key);
     void rememberForSession(const QString& key, const QString& password);
+    // Whether the password of `key` is the session's own (typed in, no keyring took it).
+    bool isSessionOnly(const QString& key) const { return session_.contains(key); }
     // The text of the keyring's last error, for diagnostics.
     const QString& lastError() const { return lastError_; }
     // A keyring that waits for the user (an unlock prompt) or hangs must not

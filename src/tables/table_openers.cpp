@@ -82,8 +82,16 @@ bool OpenTableWindow(const TableWindowServices& services, tree::TreeNode* node)
         if (services.activity)
             services.activity->touch(TableActivityKey(node->parent(), table->Name),
                                      QDateTime::currentDateTime());
-    } catch (const std::exception&) {
-        ui::prompter().error(QStringLiteral("Can't open table!"));
+    } catch (const std::exception& e) {
+        // Say why, and leave no empty window behind.
+        const auto* failure = dynamic_cast<const db::DbError*>(&e);
+        ui::prompter().error(failure ? QStringLiteral("Can't open table!\r\n\r\n") + failure->message()
+                                     : QStringLiteral("Can't open table!"));
+        window->TreeNode = nullptr;
+        if (QMdiSubWindow* sub = window->subWindow())
+            sub->close();
+        else
+            window->close();
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "db/quoting.h"
+#include "db/waiting.h"
 #include "store/options.h"
 #include "store/table_activity.h"
 #include "tree/object_tree.h"
@@ -225,7 +226,10 @@ bool TreeNavigator::ExpandDatabase(TreeNode* databaseNode)
     if (!database->InitDone) {
         bool connected = true;
         try {
-            database->Database()->open();
+            TreeNode* serverNode = FindServerNode(databaseNode);
+            auto* server = serverNode ? serverNode->objectAs<TServerNode>() : nullptr;
+            connected = server ? OpenServerConnection(*database->Database(), *server)
+                               : (database->Database()->open(), true);
         } catch (const db::DbError&) {
             ui::prompter().error(QStringLiteral("Can't connect to the database! [") + database->Name +
                                  QLatin1Char(']'));
@@ -276,7 +280,18 @@ bool TreeNavigator::ListTables(TreeNode* tablesNode)
 
     db::Connection& connection = *database->Database();
     ExecuteOnDatabase(database, useStatement(connection));
-    const db::ResultSet rows = connection.query(QStringLiteral("show tables;"));
+    db::ResultSet rows;
+    try {
+        rows = connection.select(QStringLiteral("show tables;"));
+    } catch (const db::DbError& e) {
+        // What the tree showed stays: an empty list would say the database is empty.
+        ui::prompter().error(QStringLiteral("Can't list the tables of [") + database->Name +
+                             QStringLiteral("]!\r\n\r\n") + e.message());
+        expand(tablesNode);
+        return false;
+    }
+    // Counting every table may take long: Cancel leaves the rest uncounted.
+    const db::LongOperation counting(QStringLiteral("Counting the rows of the tables of ") + database->Name);
 
     // The placeholder goes; the names of the nodes there were are kept, so
     // that those whose tables are gone (or now hidden) can be removed.
@@ -320,9 +335,10 @@ bool TreeNavigator::ListTables(TreeNode* tablesNode)
             tree_.setCurrentNode(node);
             if (--gone[name] == 0)
                 gone.remove(name);
-            ReloadTableCount(node);
+            if (!counting.cancelled())
+                ReloadTableCount(node);
         } else {
-            const QString count = countRows(connection, name);
+            const QString count = counting.cancelled() ? QString() : countRows(connection, name);
             if (ok)
                 ok = AddTableNode(tablesNode, name, count);
         }
@@ -550,16 +566,15 @@ bool OpenScratchConnection(db::Connection& scratch, TServerNode& server)
         return false;
     scratch.close();
     try {
-        scratch.open();
+        return OpenServerConnection(scratch, server);
     } catch (const db::DbError& e) {
         if (e.code() != kDatabaseAccessDenied)
             throw;
         // Today's servers refuse "mysql" to a login without rights on it;
         // the connection needs no default database for what it is used for.
         scratch.setDatabase(QString());
-        scratch.open();
+        return OpenServerConnection(scratch, server);
     }
-    return true;
 }
 
 } // namespace tree

@@ -19,6 +19,9 @@ namespace tree {
 
 namespace {
 
+// The server's "access denied for user" (ER_ACCESS_DENIED_ERROR).
+constexpr unsigned kAccessDenied = 1045;
+
 const QString kHostName = QStringLiteral("HostName");
 const QString kHostIP = QStringLiteral("HostIP");
 const QString kHostPort = QStringLiteral("HostPort");
@@ -134,6 +137,23 @@ ServerFields fieldsOf(const TServerNode& server)
 bool ApplyServerLogin(db::Connection& connection, TServerNode& server, const QString& database)
 {
     return applyLogin(connection, server, database, store::passwords());
+}
+
+bool OpenServerConnection(db::Connection& connection, TServerNode& server)
+{
+    while (true) {
+        try {
+            connection.open();
+            return true;
+        } catch (const db::DbError& e) {
+            if (e.code() != kAccessDenied || !store::passwords().isSessionOnly(server.HostRegNumber))
+                throw;
+        }
+        // The typed password was wrong: ask again rather than keep failing.
+        server.PasswordKnown = false;
+        if (!ApplyServerLogin(connection, server, connection.database()))
+            return false;
+    }
 }
 
 ServerRegistry::ServerRegistry(ObjectTree& tree, store::SettingsStore& settings,

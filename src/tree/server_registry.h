@@ -46,6 +46,13 @@ public:
 // question; the connection is then left as it was.
 bool ApplyServerLogin(db::Connection& connection, TServerNode& server, const QString& database);
 
+// Opens `connection` after a login of `server`'s was applied to it. When the
+// server refuses a password that was typed in for the session (no keyring
+// keeps it), the password is asked again and the login tried anew, until it
+// is taken or the question cancelled. Throws db::DbError for any other
+// failure; false when the user cancelled.
+bool OpenServerConnection(db::Connection& connection, TServerNode& server);
+
 // The server list: loading it into the tree, and the Add server,
 // Properties and Remove server commands.
 class ServerRegistry

@@ -1,6 +1,8 @@
 // Shared entry point of the test programs: a QApplication on the offscreen
 // platform, and a private temporary config and program folder per program run
 // so that no test reads or writes the user's own settings.
+#include "dialogs/wait_window.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +29,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tornquil"));
+    // Statements go through the program's own waiting UI, as in the program.
+    dialogs::InstalledWaitUi waiting;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -126,14 +126,17 @@ TEST_F(TableWindow, ClosingTellsTheMainWindowItsNode)
 TEST_F(TableWindow, FailuresWhileOpening)
 {
     tabletest::copySampleTables({"visit_log"});
-    // A connection that can't be made: both messages, and the window stays.
+    // A connection that can't be made: both messages, the second with the
+    // server's reason, and no empty window left behind.
     tree::TreeNode* node = addTableNode("visit_log");
     auto* database = tree::FindDatabaseNode(node)->objectAs<tree::TDatabaseNode>();
     database->Database()->setPassword("wrong password");
     ASSERT_TRUE(tables::OpenTableWindow(services, node));
-    EXPECT_EQ(prompter.prompts(), (std::vector<Prompt>{{Kind::Error, "Can't connect to server!"},
-                                                       {Kind::Error, "Can't open table!"}}));
-    EXPECT_NE(windowCaptioned(node->objectAs<tree::TTableNode>()->TreePath), nullptr);
+    ASSERT_EQ(prompter.prompts().size(), 2u);
+    EXPECT_EQ(prompter.prompts()[0], (Prompt{Kind::Error, "Can't connect to server!"}));
+    EXPECT_TRUE(prompter.prompts()[1].text.startsWith("Can't open table!\r\n\r\nAccess denied for user"))
+        << prompter.prompts()[1].text.toStdString();
+    EXPECT_EQ(windowCaptioned(node->objectAs<tree::TTableNode>()->TreePath), nullptr);
     EXPECT_FALSE(node->objectAs<tree::TTableNode>()->TableShown);
     prompter.clear();
 
@@ -381,7 +384,8 @@ TEST_F(TableWindow, KillProcess)
         // The server lets a killed connection go a moment later.
         const QString gone = "select count(*) from information_schema.processlist where id = " + id;
         EXPECT_EQ(tabletest::waitFor([&] { return scalar(gone) == "0"; }, 3000), c.killed);
-        EXPECT_EQ(victim->query("select 1").isEmpty(), c.killed);
+        // A killed connection is opened again at its next statement.
+        EXPECT_EQ(victim->query("select connection_id()").text(0, 0) != id, c.killed);
         window->acReload->trigger();
         EXPECT_EQ(tabletest::rowWhere(*window->model(), {{"Id", id}}) < 0, c.killed);
         window->subWindow()->close();

@@ -1,0 +1,206 @@
+#include "dialogs/wait_window.h"
+
+#include "ui/prompter.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace dialogs {
+
+namespace {
+
+constexpr int kShownCharacters = 400;
+constexpr int kTickMs = 100;
+
+QString shortened(const QString& text)
+{
+    QString shown = text.simplified();
+    if (shown.size() > kShownCharacters)
+        shown = shown.left(kShownCharacters) + QStringLiteral("...");
+    return shown;
+}
+
+QString elapsedText(qint64 milliseconds)
+{
+    const qint64 seconds = milliseconds / 1000;
+    if (seconds < 60)
+        return QStringLiteral("Waiting for %1 s").arg(double(milliseconds) / 1000.0, 0, 'f', 1);
+    return QStringLiteral("Waiting for %1:%2 min")
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+// ---- the window -----------------------------------------------------------------
+
+WaitWindow::WaitWindow(QWidget* parent)
+    : QDialog(parent), what_(new QLabel(this)), elapsed_(new QLabel(this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this))
+{
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* caption = new QLabel(QStringLiteral("The server is working on:"), this);
+    what_->setWordWrap(true);
+    what_->setTextFormat(Qt::PlainText);
+    what_->setMinimumWidth(380);
+    what_->setMaximumWidth(520);
+    QFont mono = what_->font();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    what_->setFont(mono);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(elapsed_, 1);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(caption);
+    layout->addWidget(what_);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    cancel_->setDefault(true);
+    connect(cancel_, &QPushButton::clicked, this, &WaitWindow::reject);
+}
+
+void WaitWindow::showFor(db::Wait& wait)
+{
+    cancel_->setEnabled(!wait.cancelled());
+    cancel_->setText(wait.cancelled() ? QStringLiteral("Cancelling...") : QStringLiteral("Cancel"));
+    update(wait);
+    if (!isVisible()) {
+        show();
+        raise();
+    }
+}
+
+void WaitWindow::update(const db::Wait& wait)
+{
+    const QString what = shortened(wait.what());
+    if (what_->text() != what)
+        what_->setText(what);
+    elapsed_->setText(elapsedText(wait.elapsed()));
+    if (wait.cancelled() && cancel_->isEnabled()) {
+        cancel_->setEnabled(false);
+        cancel_->setText(QStringLiteral("Cancelling..."));
+    }
+}
+
+QString WaitWindow::statementText() const
+{
+    return what_->text();
+}
+
+void WaitWindow::reject()
+{
+    // The window stays until what it waits for has ended.
+    if (cancel_->isEnabled())
+        emit cancelRequested();
+}
+
+// ---- the waiting UI ----------------------------------------------------------------
+
+GuiWaitUi::GuiWaitUi() = default;
+GuiWaitUi::~GuiWaitUi() = default;
+
+WaitWindow& GuiWaitUi::window()
+{
+    if (!window_) {
+        window_ = std::make_unique<WaitWindow>();
+        QObject::connect(window_.get(), &WaitWindow::cancelRequested, window_.get(), [this] {
+            if (current_) {
+                current_->cancel();
+                window_->update(*current_);
+            }
+        });
+        ticker_ = new QTimer(window_.get());
+        ticker_->setInterval(kTickMs);
+        QObject::connect(ticker_, &QTimer::timeout, window_.get(), [this] {
+            if (current_)
+                window_->update(*current_);
+        });
+    }
+    return *window_;
+}
+
+void GuiWaitUi::waitFor(db::Wait& wait)
+{
+    db::Wait* const outer = current_;
+    current_ = &wait;
+
+    QEventLoop loop;
+    wait.onFinished([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+
+    const bool shown = window_ && window_->isVisible();
+    if (!shown && !wait.finished()) {
+        // Painting goes on; clicks and keys wait until the call is over.
+        const qint64 left = kShowAfterMs - wait.elapsed();
+        if (left > 0) {
+            QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    if (!wait.finished()) {
+        // The window is application-modal: only its Cancel takes input now.
+        window().showFor(wait);
+        ticker_->start();
+        while (!wait.finished())
+            loop.exec();
+        ticker_->stop();
+    }
+    wait.onFinished(nullptr);
+
+    current_ = outer;
+    hideUnlessInOperation();
+}
+
+void GuiWaitUi::between(db::Wait& operation)
+{
+    inOperation_ = true;
+    current_ = &operation;
+    window().showFor(operation);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void GuiWaitUi::operationEnded()
+{
+    inOperation_ = false;
+    current_ = nullptr;
+    hideUnlessInOperation();
+}
+
+void GuiWaitUi::hideUnlessInOperation()
+{
+    if (window_ && !inOperation_ && !current_ && window_->isVisible())
+        window_->hide();
+}
+
+void GuiWaitUi::connectionTrouble(const QString& message)
+{
+    ui::prompter().error(message);
+}
+
+WaitWindow* GuiWaitUi::visibleWindow() const
+{
+    return window_ && window_->isVisible() ? window_.get() : nullptr;
+}
+
+InstalledWaitUi::InstalledWaitUi() : previous_(db::waitUi())
+{
+    db::setWaitUi(&ui_);
+}
+
+InstalledWaitUi::~InstalledWaitUi()
+{
+    db::setWaitUi(previous_);
+}
+
+} // namespace dialogs
