@@ -5,6 +5,7 @@
 #include "grid/grid_view.h"
 #include "grid/result_model.h"
 #include "sql_window_support.h"
+#include "support/cancel_wait.h"
 #include "support/sandbox.h"
 
 #include <QLabel>
@@ -241,3 +242,30 @@ TEST_F(SqlWindowServerTest, ASavedSqlOpensFromItsNodeAndRuns)
 }
 
 } // namespace
+
+TEST_F(SqlWindowServerTest, CancelEndsALongScriptAfterTheStatementThatRuns)
+{
+    openShop();
+    QStringList lines = {"create temporary table t_cancel (id int);"};
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("insert into t_cancel select sleep(0.05);");
+    sql::TfrmSql* window = newSqlWith(lines);
+    {
+        test::CancelWhenWaiting user;
+        trigger(window, "acExecuteSql");
+        EXPECT_EQ(user.clicks, 1);
+        EXPECT_TRUE(user.shown.startsWith("Running the script")) << user.shown.toStdString();
+    }
+    // Cancel came between two statements, or interrupted the one that ran.
+    EXPECT_TRUE(history.contains("Cancelled: the statements left were not run.") ||
+                history.contains("ERROR: Query execution was interrupted"))
+        << history.join('\n').toStdString();
+    const int ran = int(history.filter("AR: ").size());
+    EXPECT_GT(ran, 1);
+    EXPECT_LT(ran, 41);
+    EXPECT_FALSE(window->executor().Running);
+    // The connection is in step and the next run starts afresh.
+    window->editor()->setLines({"select count(*) as n from t_cancel"});
+    trigger(window, "acExecuteSql");
+    EXPECT_LE(window->resultModel()->data(window->resultModel()->index(0, 0)).toInt(), ran);
+}

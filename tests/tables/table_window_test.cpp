@@ -5,6 +5,8 @@
 #include "app/window_test_support.h"
 #include "table_test_support.h"
 
+#include "support/cancel_wait.h"
+
 #include "tables/blob_window.h"
 #include "tables/record_navigator.h"
 #include "tables/table_grid.h"
@@ -461,3 +463,39 @@ TEST_F(TableWindow, EditSwitchAndRecordNavigator)
 }
 
 } // namespace
+
+TEST_F(TableWindow, CancelWhileAnotherClientLocksTheTableThenOpenAnotherOnTheSameConnection)
+{
+    tabletest::copySampleTables({"orders", "customers"});
+    tree::TreeNode* locked = addTableNode("orders");
+    tree::TreeNode* other = addTableNode("customers");
+    db::Connection& connection =
+        *tree::FindDatabaseNode(locked)->objectAs<tree::TDatabaseNode>()->Database();
+    connection.open();
+    const unsigned long thread = connection.threadId();
+    const QString customers = scalar("select count(*) from " + tabletest::qualified("customers"));
+
+    const std::unique_ptr<db::Connection> holder = test::connectSandbox();
+    holder->execute("lock tables " + tabletest::qualified("orders") + " write");
+    {
+        test::CancelWhenWaiting user;
+        ASSERT_TRUE(tables::OpenTableWindow(services, locked));
+        EXPECT_EQ(user.clicks, 1);
+        EXPECT_TRUE(user.shown.startsWith("select * from")) << user.shown.toStdString();
+    }
+    EXPECT_EQ(prompter.prompts(), (std::vector<Prompt>{
+                                      {Kind::Error, "Can't open table!\r\n\r\nQuery execution was interrupted"}}));
+    EXPECT_EQ(windowCaptioned(locked->objectAs<tree::TTableNode>()->TreePath), nullptr);
+    EXPECT_FALSE(locked->objectAs<tree::TTableNode>()->TableShown);
+
+    // The same connection goes on, while the lock still holds the other table.
+    prompter.clear();
+    TfrmTable* window = nullptr;
+    ASSERT_TRUE(tables::OpenTableWindow(services, other));
+    window = windowCaptioned(other->objectAs<tree::TTableNode>()->TreePath);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(QString::number(window->model()->rowCount()), customers);
+    EXPECT_EQ(connection.threadId(), thread);
+    EXPECT_TRUE(prompter.prompts().empty());
+    holder->execute("unlock tables");
+}
