@@ -461,6 +461,37 @@ TEST_F(LayoutFilesTest, BrokenSectionsAreSkippedAndTheOthersLoad)
     EXPECT_EQ(tables->childCount(), 2);
 }
 
+TEST_F(LayoutFilesTest, WindowsThatShareACaptionAreRestoredByTheirNodes)
+{
+    // A table of the saved SQL's name: both windows are captioned kDaily.
+    test::connectSandbox()->execute("create table " + db::qualifiedName(kDatabase, "daily") +
+                                    " (id int primary key)");
+    const QString db = "Ostrel.Main." + kDatabase;
+    const QString text = "[WINDOW_0]\nOBJECT=" + db + ".tables.daily.\nCAPTION=" + kDaily +
+                         "\nLEFT=10\nTOP=10\nWIDTH=300\nHEIGHT=200\nSTATE=2\nFROWINDEX=0\n"
+                         "[WINDOW_1]\nOBJECT=" +
+                         db + ".sql.daily.\nCAPTION=" + kDaily +
+                         "\nLEFT=0\nTOP=0\nWIDTH=300\nHEIGHT=200\nSTATE=1\nFROWINDEX=0\n";
+    const QString layout = layoutPath("shared.lay");
+    ASSERT_TRUE(writeText(layout, text.toUtf8()));
+
+    TfrmMain window;
+    show(window);
+    load(window, layout);
+
+    EXPECT_EQ(prompter.prompts(), std::vector<Prompt>({{Kind::OpenFile, "Load layout"}}));
+    const TreeNode* database = child(child(window.objectTree().root(), "Main"), kDatabase);
+    const tree::NodeWindows& windows = window.objectTree().windows();
+    auto* tableFrame = qobject_cast<QMdiSubWindow*>(windows.find(child(child(database, "tables"), "daily")));
+    auto* sqlFrame = qobject_cast<QMdiSubWindow*>(windows.find(child(child(database, "sql"), "daily")));
+    ASSERT_NE(tableFrame, nullptr);
+    ASSERT_NE(sqlFrame, nullptr);
+    EXPECT_EQ(captions(window), QStringList({kDaily, kDaily}));
+    EXPECT_FALSE(tableFrame->isMinimized());
+    EXPECT_EQ(tableFrame->geometry(), QRect(10, 10, 300, 200));
+    EXPECT_TRUE(sqlFrame->isMinimized());
+}
+
 TEST_F(LayoutFilesTest, SavingOverAnExistingLayoutAndFailingToWrite)
 {
     TfrmMain window;
