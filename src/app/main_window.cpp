@@ -398,8 +398,9 @@ void TfrmMain::closeHistorySplitter()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // A window that keeps an edit it could not write has said why; the
-    // program stays open with everything as it was.
+    // Every child window closes through its own close first: a table window
+    // writes its pending row edit. One that could not has said why and stays;
+    // the program then stays open with its connections.
     if (!closeChildWindows()) {
         event->ignore();
         return;
