@@ -75,8 +75,8 @@ std::optional<SqlRestore> PlanSqlRestore(const QString& fileName, const QString&
 }
 
 SavedSqlCommands::SavedSqlCommands(tree::ObjectTree& tree, tree::TreeNavigator& navigator,
-                                   std::function<void(const QString& caption)> closeWindowWithCaption)
-    : tree_(tree), navigator_(navigator), closeWindowWithCaption_(std::move(closeWindowWithCaption))
+                                   tree::CloseNodeWindow closeNodeWindow)
+    : tree_(tree), navigator_(navigator), closeNodeWindow_(std::move(closeNodeWindow))
 {}
 
 void SavedSqlCommands::acDeleteSqlExecute()
@@ -97,8 +97,8 @@ void SavedSqlCommands::acDeleteSqlExecute()
             QStringLiteral("Can't delete SQL object!! Please send one nasty email to mr.Varle."));
         return;
     }
-    if (sqlObject->SQLShown && closeWindowWithCaption_)
-        closeWindowWithCaption_(sqlObject->TreePath);
+    if (sqlObject->SQLShown && closeNodeWindow_)
+        closeNodeWindow_(node, tree::WindowKind::SavedSql);
     tree_.deleteNode(node);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/node_windows.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,10 +42,9 @@ std::optional<SqlRestore> PlanSqlRestore(const QString& fileName, const QString&
 class SavedSqlCommands
 {
 public:
-    // `closeWindowWithCaption` closes the first child window whose caption
-    // equals its argument (an open SQL editor window of a deleted SQL).
+    // `closeNodeWindow` closes the open SQL editor window of a deleted SQL.
     SavedSqlCommands(tree::ObjectTree& tree, tree::TreeNavigator& navigator,
-                     std::function<void(const QString& caption)> closeWindowWithCaption);
+                     tree::CloseNodeWindow closeNodeWindow);
 
     // Saved-SQL node.
     void acDeleteSqlExecute();
@@ -53,7 +54,7 @@ public:
 private:
     tree::ObjectTree& tree_;
     tree::TreeNavigator& navigator_;
-    std::function<void(const QString& caption)> closeWindowWithCaption_;
+    tree::CloseNodeWindow closeNodeWindow_;
 };
 
 } // namespace admin

@@ -316,10 +316,13 @@ void LayoutFiles::restore(const LayoutEntry& entry, const QString& layoutPath)
     // A table hidden as inactive is listed on the way; the user's own next
     // listing hides it again.
     navigator.ForceShowAll = true;
-    OpenNodeByPath(entry.object);
+    tree::TreeNode* node = nullptr;
+    OpenNodeByPath(entry.object, &node);
     navigator.ForceShowAll = false;
 
-    QMdiSubWindow* frame = main_.windowMenu().findWindow(entry.caption);
+    // The window that shows the node the walk ended on: CAPTION is that
+    // node's TreePath, and another window may carry the same caption.
+    auto* frame = qobject_cast<QMdiSubWindow*>(main_.objectTree().windows().find(node));
     if (!frame)
         return;
     applyState(frame, entry);
@@ -327,7 +330,7 @@ void LayoutFiles::restore(const LayoutEntry& entry, const QString& layoutPath)
         restoreGrid(table, FilterFileName(layoutPath, entry.caption), entry.rowIndex);
 }
 
-bool LayoutFiles::OpenNodeByPath(const QString& object)
+bool LayoutFiles::OpenNodeByPath(const QString& object, tree::TreeNode** reached)
 {
     QTreeView* view = main_.treeView();
     const tree::ObjectTree& tree = main_.objectTree();
@@ -337,17 +340,20 @@ bool LayoutFiles::OpenNodeByPath(const QString& object)
         QString rest = object;
         rest.remove(0, rest.indexOf(QLatin1Char('.')) + 1);
         QString path;
+        tree::TreeNode* node = nullptr;
         while (rest.contains(QLatin1Char('.'))) {
             const qsizetype dot = rest.indexOf(QLatin1Char('.'));
             const QString segment = rest.left(dot);
             rest.remove(0, dot + 1);
             path = path.isEmpty() ? segment : path + QLatin1Char('.') + segment;
-            tree::TreeNode* node = tree::FindNodeByPath(tree, path);
+            node = tree::FindNodeByPath(tree, path);
             if (!node)
                 return false;
             view->setCurrentIndex(tree.indexOf(node));
             main_.navigator().DoubleClick(node);
         }
+        if (reached)
+            *reached = node;
         return true;
     } catch (const std::exception&) {
         return false;

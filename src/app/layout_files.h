@@ -8,6 +8,9 @@ class QMdiSubWindow;
 namespace store {
 class IniFile;
 }
+namespace tree {
+class TreeNode;
+}
 
 namespace app {
 
@@ -62,8 +65,9 @@ public:
     void acLayoutLoadExecute();
 
     // Double-clicks the nodes along `object` (a NodePath) from the root's
-    // children down; false when a node on the way is missing.
-    bool OpenNodeByPath(const QString& object);
+    // children down; false when a node on the way is missing. `reached`, when
+    // given, receives the last node of a walk that went to the end.
+    bool OpenNodeByPath(const QString& object, tree::TreeNode** reached = nullptr);
 
 private:
     void restore(const LayoutEntry& entry, const QString& layoutPath);

@@ -38,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -54,15 +55,14 @@ constexpr int kTreeWidth = 257;
 constexpr int kHistoryWidth = 201;
 constexpr int kFirstPanelWidth = 252;
 
-// Clears the shown flag of a node whose object is a T and gives the node's
-// TreePath; throws for a node of another kind.
-template <class T> QString clearShown(tree::TreeNode* node, bool T::*shown)
+// Clears the shown flag of a node whose object is a T; throws for a node of
+// another kind.
+template <class T> void clearShown(tree::TreeNode* node, bool T::*shown)
 {
     auto* object = node->objectAs<T>();
     if (!object)
         throw std::invalid_argument("the node is of another kind");
     object->*shown = false;
-    return object->TreePath;
 }
 
 // The progress window of the tree's listings.
@@ -244,7 +244,7 @@ void TfrmMain::createTreeNavigation()
 {
     tree::TreeNavigator::Hooks hooks;
     hooks.expand = [this](tree::TreeNode* node) { expandNode(node); };
-    hooks.closeWindow = [this](const QString& caption) { closeWindow(caption); };
+    hooks.closeWindow = [this](tree::TreeNode* node, tree::WindowKind kind) { closeNodeWindow(node, kind); };
     hooks.startProgress = [this](const QString& caption, int maximum) -> std::unique_ptr<tree::Progress> {
         return std::make_unique<ListingProgress>(this, caption, maximum);
     };
@@ -254,8 +254,8 @@ void TfrmMain::createTreeNavigation()
     tableServices_.mdiArea = mdiArea_;
     tableServices_.scratch = &tmpDatabase;
     tableServices_.activity = &tableActivity_;
-    tableServices_.addWindowMenuEntry = [this](const QString& caption, int image) {
-        windowMenu_->AddWindowMenuEntry(caption, image);
+    tableServices_.addWindowMenuEntry = [this](QMdiSubWindow* window, const QString& caption, int image) {
+        windowMenu_->AddWindowMenuEntry(window, caption, image);
     };
     tableServices_.onTableWindowClose = [this](tree::TreeNode* node) {
         ChildWindowNotifications::call(notifications_.OnTableWindowClose, node);
@@ -281,8 +281,9 @@ void TfrmMain::createTreeNavigation()
     };
     sqlServices.mainWindowHeight = [this] { return height(); };
     sqlWindows_ = std::make_unique<sql::SqlWindows>(
-        mdiArea_, std::move(sqlServices), sql::SqlWindows::Hooks{[this](const QString& caption, int image) {
-            windowMenu_->AddWindowMenuEntry(caption, image);
+        mdiArea_, std::move(sqlServices),
+        sql::SqlWindows::Hooks{[this](QMdiSubWindow* window, const QString& caption, int image) {
+            windowMenu_->AddWindowMenuEntry(window, caption, image);
         }});
     navigator_->hooks().openSavedSql = [this](tree::TreeNode* node) { sqlWindows_->OpenSavedSql(node); };
     contextMenu_->registerAction(QLatin1StringView("acNewSql"), sqlWindows_->acNewSql());
@@ -397,9 +398,27 @@ void TfrmMain::closeHistorySplitter()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // Every child window closes through its own close first: a table window
+    // writes its pending row edit. One that could not has said why and stays;
+    // the program then stays open with its connections.
+    if (!closeChildWindows()) {
+        event->ignore();
+        return;
+    }
     closeDatabaseConnections();
     saveTableActivity();
     event->accept();
+}
+
+bool TfrmMain::closeChildWindows()
+{
+    // A window's close handler may close or delete other windows.
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+    for (QPointer<QMdiSubWindow> window : windows) {
+        if (window && !window->close())
+            return false;
+    }
+    return true;
 }
 
 void TfrmMain::closeDatabaseConnections()
@@ -449,9 +468,9 @@ void TfrmMain::expandNode(tree::TreeNode* node)
     tvTree_->expand(tree_->indexOf(node));
 }
 
-void TfrmMain::closeWindow(const QString& caption)
+void TfrmMain::closeNodeWindow(tree::TreeNode* node, tree::WindowKind kind)
 {
-    if (QMdiSubWindow* window = windowMenu_->findWindow(caption))
+    if (auto* window = qobject_cast<QWidget*>(tree_->windows().find(node, kind)))
         window->close();
 }
 
@@ -508,10 +527,12 @@ void TfrmMain::splitterMoved()
 
 // ---- the child windows' notifications -----------------------------------------
 
-void TfrmMain::windowClosed(const QString& caption)
+void TfrmMain::windowClosed(tree::TreeNode* node, tree::WindowKind kind)
 {
     tree_->refreshImages();
-    windowMenu_->removeEntry(caption);
+    QObject* window = tree_->windows().find(node, kind);
+    windowMenu_->removeEntry(qobject_cast<QMdiSubWindow*>(window));
+    tree_->windows().remove(window);
 }
 
 void TfrmMain::OnTableWindowClose(tree::TreeNode* node)
@@ -520,7 +541,8 @@ void TfrmMain::OnTableWindowClose(tree::TreeNode* node)
     if (!node)
         return;
     try {
-        windowClosed(clearShown(node, &tree::TTableNode::TableShown));
+        clearShown(node, &tree::TTableNode::TableShown);
+        windowClosed(node, tree::WindowKind::Table);
     } catch (const std::exception&) {
     }
 }
@@ -530,7 +552,8 @@ void TfrmMain::OnSqlWindowClose(tree::TreeNode* node)
     if (!node)
         return;
     try {
-        windowClosed(clearShown(node, &tree::TSQLNode::SQLShown));
+        clearShown(node, &tree::TSQLNode::SQLShown);
+        windowClosed(node, tree::WindowKind::SavedSql);
     } catch (const std::exception&) {
         ui::prompter().error(QStringLiteral("Error! Can't close SQL object!"));
     }
@@ -541,7 +564,8 @@ void TfrmMain::OnReportWindowClose(tree::TreeNode* node)
     if (!node)
         return;
     try {
-        windowClosed(clearShown(node, &tree::TReportNode::ReportShown));
+        clearShown(node, &tree::TReportNode::ReportShown);
+        windowClosed(node, tree::WindowKind::Report);
     } catch (const std::exception&) {
         ui::prompter().error(QStringLiteral("Error! Can't close Report object!"));
     }
@@ -558,7 +582,7 @@ void TfrmMain::OnDesignWindowClose(const QString& caption)
 
 void TfrmMain::OnWindowMenuClick(QAction* entry)
 {
-    windowMenu_->showWindow(WindowMenu::captionOf(entry));
+    windowMenu_->showWindow(entry);
 }
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "store/settings_store.h"
 #include "store/table_activity.h"
 #include "tables/table_services.h"
+#include "tree/node_windows.h"
 
 #include <QMainWindow>
 
@@ -125,7 +126,8 @@ private:
     void hideDesignerMenu();
     void closeHistorySplitter();
 
-    // Closing, in this order.
+    // Closing, in this order; false when a child window refused to close.
+    bool closeChildWindows();
     void closeDatabaseConnections();
     void createTableCommands();
     void createDatabaseCommands();
@@ -142,14 +144,15 @@ private:
 
     // The navigator's hooks.
     void expandNode(tree::TreeNode* node);
-    void closeWindow(const QString& caption);
+    // Closes the window that shows `node` as `kind`, found by what it shows.
+    void closeNodeWindow(tree::TreeNode* node, tree::WindowKind kind);
 
     void historyContextMenu(const QPoint& pos);
     void splitterMoved();
 
-    // Removes the Window-menu entry of a closed window and shows the
-    // tree's images again.
-    void windowClosed(const QString& caption);
+    // Removes the Window-menu entry of the closing window that shows `node`
+    // as `kind` and shows the tree's images again.
+    void windowClosed(tree::TreeNode* node, tree::WindowKind kind);
 
     tree::ObjectTree* tree_;
     ObjectTreeView* tvTree_ = nullptr;

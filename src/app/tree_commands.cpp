@@ -99,7 +99,8 @@ void TfrmMain::createServerCommands()
 void TfrmMain::createSavedSqlCommands()
 {
     savedSqlCommands_ = std::make_unique<admin::SavedSqlCommands>(
-        *tree_, *navigator_, [this](const QString& caption) { closeWindow(caption); });
+        *tree_, *navigator_,
+        [this](tree::TreeNode* node, tree::WindowKind kind) { closeNodeWindow(node, kind); });
     const CommandEntry<admin::SavedSqlCommands> actions[] = {
         {"acDeleteSql", "Delete SQL", &admin::SavedSqlCommands::acDeleteSqlExecute},
         {"acUndeleteSQL", "Undelete SQL", &admin::SavedSqlCommands::acUndeleteSQLExecute},
@@ -131,7 +132,8 @@ void TfrmMain::createStructureCommands()
 void TfrmMain::createReportCommands()
 {
     reportCommands_ = std::make_unique<reports::ReportCommands>(
-        *tree_, *navigator_, [this](const QString& caption) { closeWindow(caption); });
+        *tree_, *navigator_,
+        [this](tree::TreeNode* node, tree::WindowKind kind) { closeNodeWindow(node, kind); });
     const CommandEntry<reports::ReportCommands> actions[] = {
         {"acNewReport", "New report", &reports::ReportCommands::acNewReportExecute},
         {"acAssignQuery", "Assign query", &reports::ReportCommands::acAssignQueryExecute},

@@ -42,7 +42,7 @@ WindowMenu::WindowMenu(QMenu* menu, QMdiArea* area, QObject* parent)
     acLayoutSave_->setObjectName(QStringLiteral("acLayoutSave"));
 }
 
-QAction* WindowMenu::AddWindowMenuEntry(const QString& caption, int image)
+QAction* WindowMenu::AddWindowMenuEntry(QMdiSubWindow* window, const QString& caption, int image)
 {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -57,18 +57,38 @@ QAction* WindowMenu::AddWindowMenuEntry(const QString& caption, int image)
 
     auto* entry = new QAction(ui::imageIcon(image), menuText(caption), menu_);
     entry->setData(caption);
+    windows_.insert(entry, window);
     connect(entry, &QAction::triggered, this, [this, entry] { emit entryClicked(entry); });
+    if (window)
+        connect(window, &QObject::destroyed, entry, [this, entry] { removeAction(entry); });
     menu_->insertAction(before, entry);
     return entry;
+}
+
+void WindowMenu::removeAction(QAction* entry)
+{
+    menu_->removeAction(entry);
+    windows_.remove(entry);
+    // It may be the entry whose click is running right now.
+    entry->deleteLater();
+}
+
+bool WindowMenu::removeEntry(const QMdiSubWindow* window)
+{
+    for (QAction* entry : entries()) {
+        if (window && windowOf(entry) == window) {
+            removeAction(entry);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WindowMenu::removeEntry(const QString& caption)
 {
     for (QAction* entry : entries()) {
         if (captionOf(entry) == caption) {
-            menu_->removeAction(entry);
-            // It may be the entry whose click is running right now.
-            entry->deleteLater();
+            removeAction(entry);
             return true;
         }
     }
@@ -91,18 +111,14 @@ QString WindowMenu::captionOf(const QAction* entry)
     return entry ? entry->data().toString() : QString();
 }
 
-QMdiSubWindow* WindowMenu::findWindow(const QString& caption) const
+QMdiSubWindow* WindowMenu::windowOf(const QAction* entry) const
 {
-    for (QMdiSubWindow* window : area_->subWindowList()) {
-        if (window->windowTitle() == caption)
-            return window;
-    }
-    return nullptr;
+    return windows_.value(entry);
 }
 
-void WindowMenu::showWindow(const QString& caption)
+void WindowMenu::showWindow(const QAction* entry)
 {
-    QMdiSubWindow* window = findWindow(caption);
+    QMdiSubWindow* window = windowOf(entry);
     if (!window)
         return;
     if (window->isMinimized())

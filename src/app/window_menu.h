@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -39,9 +41,9 @@ struct ChildWindowNotifications
 
 // The "Window" menu: one entry per open table, saved-SQL, report and designer
 // window, kept sorted by caption, followed by "Close all", "Cascade", "Load
-// layout" and "Save layout" (carried out by LayoutFiles). Child windows are
-// told apart by their captions, so finding and closing them by caption lives
-// here too.
+// layout" and "Save layout" (carried out by LayoutFiles). An entry belongs to
+// its window, not to its caption (two windows may share one): a click shows
+// that window, and the entry goes when the window is closed or destroyed.
 class WindowMenu : public QObject
 {
     Q_OBJECT
@@ -55,22 +57,25 @@ public:
     QAction* acLayoutLoad() const { return acLayoutLoad_; }
     QAction* acLayoutSave() const { return acLayoutSave_; }
 
-    // Inserts an entry before the first one whose caption sorts after
-    // `caption` (case-insensitive, in the user's locale); an equal caption
-    // goes after the existing one.
-    QAction* AddWindowMenuEntry(const QString& caption, int image);
-    // Removes the first entry whose caption equals `caption` exactly; false
+    // Inserts an entry for `window` before the first one whose caption sorts
+    // after `caption` (case-insensitive, in the user's locale); an equal
+    // caption goes after the existing one.
+    QAction* AddWindowMenuEntry(QMdiSubWindow* window, const QString& caption, int image);
+    // Removes the entry of `window`; false when it has none.
+    bool removeEntry(const QMdiSubWindow* window);
+    // Removes the first entry whose caption equals `caption` exactly, for
+    // windows known by their caption (a designer window shows a file); false
     // when there is none.
     bool removeEntry(const QString& caption);
     QList<QAction*> entries() const;
     // The window caption an entry stands for (its menu text escapes '&').
     static QString captionOf(const QAction* entry);
+    // The window an entry stands for; nullptr once it is gone.
+    QMdiSubWindow* windowOf(const QAction* entry) const;
 
-    // The first child window with exactly this caption, or nullptr.
-    QMdiSubWindow* findWindow(const QString& caption) const;
-    // Restores the window with this caption when it is minimised, otherwise
-    // brings it to the front; nothing when there is none.
-    void showWindow(const QString& caption);
+    // Restores the entry's window when it is minimised, otherwise brings it
+    // to the front; nothing when the window is gone.
+    void showWindow(const QAction* entry);
     // Closes every child window whose caption begins with `prefix`.
     void closeWindowsWithCaptionPrefix(const QString& prefix);
 
@@ -82,6 +87,8 @@ signals:
     void entryClicked(QAction* entry);
 
 private:
+    void removeAction(QAction* entry);
+
     QMenu* menu_;
     QMdiArea* area_;
     // The separator above "Close all": window entries go before it.
@@ -90,6 +97,7 @@ private:
     QAction* acCascadeWindows_;
     QAction* acLayoutLoad_;
     QAction* acLayoutSave_;
+    QHash<const QAction*, QPointer<QMdiSubWindow>> windows_;
 };
 
 } // namespace app

@@ -31,8 +31,8 @@ bool entryExists(const QString& path)
 } // namespace
 
 ReportCommands::ReportCommands(tree::ObjectTree& tree, tree::TreeNavigator& navigator,
-                               std::function<void(const QString& caption)> closeWindowWithCaption)
-    : tree_(tree), navigator_(navigator), closeWindowWithCaption_(std::move(closeWindowWithCaption))
+                               tree::CloseNodeWindow closeNodeWindow)
+    : tree_(tree), navigator_(navigator), closeNodeWindow_(std::move(closeNodeWindow))
 {
     // A report waiting for its query may lose its node before the click
     // comes (Delete report, a refreshed branch): the pick then ends with it.
@@ -144,8 +144,8 @@ void ReportCommands::acDeleteReportExecute()
             if (!file.isEmpty() && entryExists(file))
                 renamed = QFile::rename(file, file + kDeletedSuffix);
         }
-        if (report->ReportShown && closeWindowWithCaption_)
-            closeWindowWithCaption_(report->TreePath);
+        if (report->ReportShown && closeNodeWindow_)
+            closeNodeWindow_(node, tree::WindowKind::Report);
         tree_.deleteNode(node);
     } catch (const std::exception&) {
         // Anything but a failed rename is not the user's concern.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/node_windows.h"
+
 #include <QMetaObject>
 #include <QString>
 
@@ -20,10 +22,9 @@ namespace reports {
 class ReportCommands
 {
 public:
-    // `closeWindowWithCaption` closes the first child window whose caption
-    // equals its argument (the open edit window of a deleted report).
+    // `closeNodeWindow` closes the open edit window of a deleted report.
     ReportCommands(tree::ObjectTree& tree, tree::TreeNavigator& navigator,
-                   std::function<void(const QString& caption)> closeWindowWithCaption);
+                   tree::CloseNodeWindow closeNodeWindow);
     ~ReportCommands();
 
     ReportCommands(const ReportCommands&) = delete;
@@ -45,7 +46,7 @@ public:
 private:
     tree::ObjectTree& tree_;
     tree::TreeNavigator& navigator_;
-    std::function<void(const QString& caption)> closeWindowWithCaption_;
+    tree::CloseNodeWindow closeNodeWindow_;
     QMetaObject::Connection deletion_;
 };
 

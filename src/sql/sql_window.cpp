@@ -10,6 +10,7 @@
 #include "sql/sql_text.h"
 #include "store/options.h"
 #include "tree/node_objects.h"
+#include "tree/object_tree.h"
 #include "ui/icons.h"
 #include "ui/prompter.h"
 
@@ -414,6 +415,9 @@ void TfrmSql::acSaveSqlExecute()
         ownSql_.reset();
     }
     treeNode_ = saved->treeNode;
+    // From now on this window is the one that shows the saved SQL.
+    if (treeNode_)
+        services_.tree->windows().add(parentWidget(), treeNode_, tree::WindowKind::SavedSql);
     setWindowTitle(saved->caption);
 }
 

@@ -52,15 +52,6 @@ void SqlWindows::acNewSqlExecute()
     OpenNewSql(QString(), QStringLiteral("SQL"), false);
 }
 
-QMdiSubWindow* SqlWindows::findWindow(const QString& caption) const
-{
-    for (QMdiSubWindow* window : area_->subWindowList()) {
-        if (window->windowTitle() == caption)
-            return window;
-    }
-    return nullptr;
-}
-
 TfrmSql* SqlWindows::createWindow(const QString& caption)
 {
     auto* window = new TfrmSql(services_);
@@ -79,8 +70,9 @@ bool SqlWindows::OpenSavedSql(tree::TreeNode* node)
     auto* sql = node ? node->objectAs<tree::TSQLNode>() : nullptr;
     if (!sql)
         return true;
-    if (sql->SQLShown) {
-        if (QMdiSubWindow* open = findWindow(sql->TreePath)) {
+    if (sql->SQLShown && services_.tree) {
+        if (auto* open = qobject_cast<QMdiSubWindow*>(
+                services_.tree->windows().find(node, tree::WindowKind::SavedSql))) {
             if (open->isMinimized())
                 open->showNormal();
             else
@@ -92,6 +84,8 @@ bool SqlWindows::OpenSavedSql(tree::TreeNode* node)
     try {
         TfrmSql* window = createWindow(sql->TreePath);
         window->setTreeNode(node);
+        if (services_.tree)
+            services_.tree->windows().add(window->parentWidget(), node, tree::WindowKind::SavedSql);
         window->setSqlFolder(node->parent() ? node->parent()->objectAs<tree::TSQLsNode>() : nullptr);
         window->setSqlObject(sql);
         window->editor()->setLines(sql->SqlList);
@@ -102,7 +96,8 @@ bool SqlWindows::OpenSavedSql(tree::TreeNode* node)
             services_.tree->refreshImages();
         window->requestEditorHeight();
         if (hooks_.addWindowMenuEntry)
-            hooks_.addWindowMenuEntry(sql->TreePath, kSqlImage);
+            hooks_.addWindowMenuEntry(qobject_cast<QMdiSubWindow*>(window->parentWidget()), sql->TreePath,
+                                      kSqlImage);
     } catch (const std::exception&) {
         ui::prompter().error(QStringLiteral("Can't open sql!"));
     }
@@ -142,8 +137,8 @@ TfrmSql* SqlWindows::OpenSqlWindow(tree::TreeNode* databaseNode, tree::TSQLsNode
     return window;
 }
 
-// A window whose node goes (without its window being closed by caption)
-// keeps working as one that was never saved.
+// A window whose node goes (without its window being closed) keeps working as
+// one that was never saved.
 void SqlWindows::nodeAboutToBeDeleted(tree::TreeNode* node)
 {
     for (QMdiSubWindow* frame : area_->subWindowList()) {

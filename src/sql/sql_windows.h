@@ -22,8 +22,8 @@ class SqlWindows : public QObject
 public:
     struct Hooks
     {
-        // A Window-menu entry with `caption` and image number `image`.
-        std::function<void(const QString& caption, int image)> addWindowMenuEntry;
+        // A Window-menu entry for `window` with `caption` and image number `image`.
+        std::function<void(QMdiSubWindow* window, const QString& caption, int image)> addWindowMenuEntry;
     };
 
     SqlWindows(QMdiArea* area, SqlWindowServices services, Hooks hooks, QObject* parent = nullptr);
@@ -46,9 +46,6 @@ public:
     // A new empty window on `database` that saves into `folder` (a table
     // window's "New SQL"); no node and no Window-menu entry.
     TfrmSql* OpenSqlWindow(tree::TreeNode* databaseNode, tree::TSQLsNode* folder, const QString& caption);
-
-    // The first child window with exactly this caption, or nullptr.
-    QMdiSubWindow* findWindow(const QString& caption) const;
 
 private:
     TfrmSql* createWindow(const QString& caption);

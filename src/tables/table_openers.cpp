@@ -23,18 +23,6 @@ namespace tables {
 
 namespace {
 
-// The child window captioned `caption`, or nullptr.
-QMdiSubWindow* findWindow(const QMdiArea* area, const QString& caption)
-{
-    if (!area)
-        return nullptr;
-    for (QMdiSubWindow* window : area->subWindowList()) {
-        if (window->windowTitle() == caption)
-            return window;
-    }
-    return nullptr;
-}
-
 void bringToFront(QMdiArea* area, QMdiSubWindow* window)
 {
     if (window->isMinimized())
@@ -51,8 +39,9 @@ bool OpenTableWindow(const TableWindowServices& services, tree::TreeNode* node)
     auto* table = node ? node->objectAs<tree::TTableNode>() : nullptr;
     if (!table)
         return true;
-    if (table->TableShown) {
-        if (QMdiSubWindow* open = findWindow(services.mdiArea, table->TreePath)) {
+    if (table->TableShown && services.tree) {
+        if (auto* open =
+                qobject_cast<QMdiSubWindow*>(services.tree->windows().find(node, tree::WindowKind::Table))) {
             bringToFront(services.mdiArea, open);
             return true;
         }
@@ -63,7 +52,9 @@ bool OpenTableWindow(const TableWindowServices& services, tree::TreeNode* node)
         window->TreeNode = node;
         window->setWindowTitle(table->TreePath);
         window->setWhatsThis(table->TreePath);
-        window->showInArea();
+        QMdiSubWindow* frame = window->showInArea();
+        if (services.tree)
+            services.tree->windows().add(frame, node, tree::WindowKind::Table);
 
         tree::TreeNode* databaseNode = tree::FindDatabaseNode(node);
         auto* database = databaseNode ? databaseNode->objectAs<tree::TDatabaseNode>() : nullptr;
@@ -78,7 +69,7 @@ bool OpenTableWindow(const TableWindowServices& services, tree::TreeNode* node)
         if (services.tree)
             services.tree->refreshImages();
         if (services.addWindowMenuEntry)
-            services.addWindowMenuEntry(table->TreePath, 2);
+            services.addWindowMenuEntry(frame, table->TreePath, 2);
         if (services.activity)
             services.activity->touch(TableActivityKey(node->parent(), table->Name),
                                      QDateTime::currentDateTime());

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QMdiArea;
+class QMdiSubWindow;
 
 namespace db {
 class Connection;
@@ -29,8 +30,8 @@ struct TableWindowServices
     db::Connection* scratch = nullptr; // the main window's scratch connection (Kill process)
     store::TableActivity* activity = nullptr;
 
-    // AddWindowMenuEntry of the Window menu.
-    std::function<void(const QString& caption, int image)> addWindowMenuEntry;
+    // AddWindowMenuEntry of the Window menu, for the window `window`.
+    std::function<void(QMdiSubWindow* window, const QString& caption, int image)> addWindowMenuEntry;
     // The main window's OnTableWindowClose.
     std::function<void(tree::TreeNode* node)> onTableWindowClose;
     // Opens an empty SQL editor captioned `caption` on the database of the

@@ -508,10 +508,10 @@ void TreeNavigator::nodeAboutToBeDeleted(TreeNode* node)
         return;
     if (auto* table = node->objectAs<TTableNode>()) {
         if (table->TableShown)
-            hooks_.closeWindow(table->TreePath);
+            hooks_.closeWindow(node, WindowKind::Table);
     } else if (auto* sql = node->objectAs<TSQLNode>()) {
         if (sql->SQLShown)
-            hooks_.closeWindow(sql->TreePath);
+            hooks_.closeWindow(node, WindowKind::SavedSql);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/node_windows.h"
+
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
@@ -41,8 +43,8 @@ public:
     struct Hooks
     {
         std::function<void(TreeNode*)> expand; // show the node's children in the view
-        // Closes the first child window whose caption equals `caption`.
-        std::function<void(const QString& caption)> closeWindow;
+        // Closes the window that shows a node being deleted.
+        CloseNodeWindow closeWindow;
         std::function<std::unique_ptr<Progress>(const QString& caption, int maximum)> startProgress;
         // Windows and commands of other subsystems, registered as they are built.
         std::function<void(TreeNode* table)> openTableWindow;

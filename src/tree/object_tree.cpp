@@ -16,7 +16,8 @@ int TreeNode::row() const
     return 0;
 }
 
-ObjectTree::ObjectTree(QObject* parent) : QAbstractItemModel(parent), root_(std::make_unique<TreeNode>())
+ObjectTree::ObjectTree(QObject* parent)
+    : QAbstractItemModel(parent), root_(std::make_unique<TreeNode>()), windows_(new NodeWindows(this))
 {
     root_->text_ = RootText;
     root_->image_ = 0;

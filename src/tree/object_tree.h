@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tree/node_objects.h"
+#include "tree/node_windows.h"
 
 #include <QAbstractItemModel>
 
@@ -75,6 +76,9 @@ public:
     std::vector<TreeNode*> nodesInOrder() const;
     int nodeCount() const;
 
+    // The child windows that show nodes of this tree, by node object and kind.
+    NodeWindows& windows() const { return *windows_; }
+
     // The node the context-menu commands and the double-click act on.
     TreeNode* currentNode() const { return current_; }
     void setCurrentNode(TreeNode* node) { current_ = node; }
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<TreeNode> root_;
     std::vector<std::unique_ptr<TNodeObject>> objects_;
     TreeNode* current_ = nullptr;
+    NodeWindows* windows_;
     std::function<QVariant(int)> iconProvider_;
 };
 

@@ -159,8 +159,11 @@ protected:
     db::Connection scratch;
     store::TableActivity activity;
     tree::TreeNavigator nav{tree, scratch, activity};
-    QStringList closed; // captions of the windows the commands closed
-    admin::SavedSqlCommands commands{tree, nav, [this](const QString& caption) { closed << caption; }};
+    QStringList closed; // the TreePaths of the saved SQL whose editor windows the commands closed
+    admin::SavedSqlCommands commands{tree, nav, [this](TreeNode* node, tree::WindowKind kind) {
+                                         EXPECT_EQ(kind, tree::WindowKind::SavedSql);
+                                         closed << node->objectAs<tree::TSQLNode>()->TreePath;
+                                     }};
     TreeNode* shop = nullptr;
     TreeNode* other = nullptr;
 

@@ -204,7 +204,7 @@ TreeNode* child(const TreeNode* node, const QString& text)
 
 template <class W> W* windowAs(TfrmMain& window, const QString& caption)
 {
-    QMdiSubWindow* frame = window.windowMenu().findWindow(caption);
+    QMdiSubWindow* frame = test::windowCaptioned(window, caption);
     return frame ? qobject_cast<W*>(frame->widget()) : nullptr;
 }
 
@@ -268,7 +268,7 @@ protected:
         TreeNode* tables = child(database, "tables");
         test::doubleClickNode(window, tables);
         test::doubleClickNode(window, child(tables, name));
-        return window.windowMenu().findWindow("Main." + kDatabase + "." + name);
+        return test::windowCaptioned(window, "Main." + kDatabase + "." + name);
     }
 
     static void openNewSql(TfrmMain& window, TreeNode* database)
@@ -299,11 +299,11 @@ TEST_F(LayoutFilesTest, SavedWindowsReopenInAFreshMainWindow)
         ASSERT_NE(tableFrame, nullptr);
         TreeNode* daily = child(child(database, "sql"), "daily");
         test::doubleClickNode(window, daily);
-        QMdiSubWindow* sqlFrame = window.windowMenu().findWindow(kDaily);
+        QMdiSubWindow* sqlFrame = test::windowCaptioned(window, kDaily);
         ASSERT_NE(sqlFrame, nullptr);
         sqlFrame->showMinimized();
         openNewSql(window, database);
-        ASSERT_NE(window.windowMenu().findWindow("SQL"), nullptr);
+        ASSERT_NE(test::windowCaptioned(window, "SQL"), nullptr);
 
         auto* table = qobject_cast<tables::TfrmTable*>(tableFrame->widget());
         table->model()->setFilter({"status", grid::FilterOp::Equals, "open"});
@@ -361,7 +361,7 @@ TEST_F(LayoutFilesTest, SavedWindowsReopenInAFreshMainWindow)
     EXPECT_EQ(table->model()->filterData(), savedFilter);
     EXPECT_EQ(table->model()->rowCount(), 3);
     EXPECT_EQ(table->grid()->currentIndex().row(), 2);
-    EXPECT_TRUE(window.windowMenu().findWindow(kDaily)->isMinimized());
+    EXPECT_TRUE(test::windowCaptioned(window, kDaily)->isMinimized());
 
     // Walked from the root: connected, listed, the folders expanded; the
     // table listing showed the hidden table once.
@@ -394,9 +394,9 @@ TEST_F(LayoutFilesTest, LoadingOverOpenWindows)
         QPointer<QMdiSubWindow> before = openTable(window, database, "orders");
         ASSERT_NE(before, nullptr);
         before->showMinimized();
-        if (!window.windowMenu().findWindow("SQL"))
+        if (!test::windowCaptioned(window, "SQL"))
             openNewSql(window, database);
-        window.mdiArea()->setActiveSubWindow(window.windowMenu().findWindow("SQL"));
+        window.mdiArea()->setActiveSubWindow(test::windowCaptioned(window, "SQL"));
 
         store::options().Idiotic = c.idiotic;
         prompter.clear();
@@ -409,11 +409,11 @@ TEST_F(LayoutFilesTest, LoadingOverOpenWindows)
         if (c.idiotic == 1)
             expected.push_back({Kind::YesNo, question});
         EXPECT_EQ(prompter.prompts(), expected);
-        EXPECT_EQ(window.windowMenu().findWindow("SQL") != nullptr, c.keptOpen);
+        EXPECT_EQ(test::windowCaptioned(window, "SQL") != nullptr, c.keptOpen);
 
         // Kept open, the table window is the same one, brought to the front;
         // either way it has the saved state, bounds and row.
-        QMdiSubWindow* frame = window.windowMenu().findWindow(kOrders);
+        QMdiSubWindow* frame = test::windowCaptioned(window, kOrders);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame == before.data(), c.keptOpen);
         EXPECT_EQ(window.mdiArea()->activeSubWindow(), frame);
@@ -453,12 +453,43 @@ TEST_F(LayoutFilesTest, BrokenSectionsAreSkippedAndTheOthersLoad)
 
     EXPECT_EQ(prompter.prompts(), std::vector<Prompt>({{Kind::OpenFile, "Load layout"}}));
     EXPECT_EQ(captions(window), QStringList({kDaily, kOrders}));
-    EXPECT_TRUE(window.windowMenu().findWindow(kDaily)->isMinimized());
-    EXPECT_EQ(window.windowMenu().findWindow(kOrders)->geometry(), QRect(0, 0, 300, 200));
+    EXPECT_TRUE(test::windowCaptioned(window, kDaily)->isMinimized());
+    EXPECT_EQ(test::windowCaptioned(window, kOrders)->geometry(), QRect(0, 0, 300, 200));
     // The walk to the dropped table listed the folder above it and stopped.
     const TreeNode* tables = child(child(child(window.objectTree().root(), "Main"), kDatabase), "tables");
     EXPECT_TRUE(window.treeView()->isExpanded(window.objectTree().indexOf(tables)));
     EXPECT_EQ(tables->childCount(), 2);
+}
+
+TEST_F(LayoutFilesTest, WindowsThatShareACaptionAreRestoredByTheirNodes)
+{
+    // A table of the saved SQL's name: both windows are captioned kDaily.
+    test::connectSandbox()->execute("create table " + db::qualifiedName(kDatabase, "daily") +
+                                    " (id int primary key)");
+    const QString db = "Ostrel.Main." + kDatabase;
+    const QString text = "[WINDOW_0]\nOBJECT=" + db + ".tables.daily.\nCAPTION=" + kDaily +
+                         "\nLEFT=10\nTOP=10\nWIDTH=300\nHEIGHT=200\nSTATE=2\nFROWINDEX=0\n"
+                         "[WINDOW_1]\nOBJECT=" +
+                         db + ".sql.daily.\nCAPTION=" + kDaily +
+                         "\nLEFT=0\nTOP=0\nWIDTH=300\nHEIGHT=200\nSTATE=1\nFROWINDEX=0\n";
+    const QString layout = layoutPath("shared.lay");
+    ASSERT_TRUE(writeText(layout, text.toUtf8()));
+
+    TfrmMain window;
+    show(window);
+    load(window, layout);
+
+    EXPECT_EQ(prompter.prompts(), std::vector<Prompt>({{Kind::OpenFile, "Load layout"}}));
+    const TreeNode* database = child(child(window.objectTree().root(), "Main"), kDatabase);
+    const tree::NodeWindows& windows = window.objectTree().windows();
+    auto* tableFrame = qobject_cast<QMdiSubWindow*>(windows.find(child(child(database, "tables"), "daily")));
+    auto* sqlFrame = qobject_cast<QMdiSubWindow*>(windows.find(child(child(database, "sql"), "daily")));
+    ASSERT_NE(tableFrame, nullptr);
+    ASSERT_NE(sqlFrame, nullptr);
+    EXPECT_EQ(captions(window), QStringList({kDaily, kDaily}));
+    EXPECT_FALSE(tableFrame->isMinimized());
+    EXPECT_EQ(tableFrame->geometry(), QRect(10, 10, 300, 200));
+    EXPECT_TRUE(sqlFrame->isMinimized());
 }
 
 TEST_F(LayoutFilesTest, SavingOverAnExistingLayoutAndFailingToWrite)

@@ -279,17 +279,17 @@ TEST_F(MainWindowTest, WindowMenuKeepsEntriesSortedAboveTheFixedItems)
     TfrmMain window;
     app::WindowMenu& menu = window.windowMenu();
 
-    menu.AddWindowMenuEntry(QStringLiteral("Main.shop.orders"), 2);
-    menu.AddWindowMenuEntry(QStringLiteral("Main.shop.accounts"), 2);
-    menu.AddWindowMenuEntry(QStringLiteral("main.shop.items"), 4);
+    menu.AddWindowMenuEntry(nullptr, QStringLiteral("Main.shop.orders"), 2);
+    menu.AddWindowMenuEntry(nullptr, QStringLiteral("Main.shop.accounts"), 2);
+    menu.AddWindowMenuEntry(nullptr, QStringLiteral("main.shop.items"), 4);
     EXPECT_EQ(texts(menu.menu()->actions()), QStringList({"Main.shop.accounts", "main.shop.items",
                                                           "Main.shop.orders", "Close all", "Cascade",
                                                           "Load layout", "Save layout"}));
 
     // Captions equal but for letter case keep the order they came in, and
-    // removal takes the exact caption only.
-    QAction* upper = menu.AddWindowMenuEntry(QStringLiteral("Main.shop.daily"), 4);
-    QAction* lower = menu.AddWindowMenuEntry(QStringLiteral("main.shop.daily"), 4);
+    // removal by caption (a designer window's) takes the exact caption only.
+    QAction* upper = menu.AddWindowMenuEntry(nullptr, QStringLiteral("Main.shop.daily"), 4);
+    QAction* lower = menu.AddWindowMenuEntry(nullptr, QStringLiteral("main.shop.daily"), 4);
     EXPECT_EQ(menu.entries().mid(1, 2), QList<QAction*>({upper, lower}));
     EXPECT_TRUE(menu.removeEntry(QStringLiteral("main.shop.daily")));
     EXPECT_EQ(menu.entries().at(1), upper);
@@ -299,21 +299,22 @@ TEST_F(MainWindowTest, WindowMenuKeepsEntriesSortedAboveTheFixedItems)
     // with its base letter, not after every plain one.
     const QLocale userLocale;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    menu.AddWindowMenuEntry(QStringLiteral("Main.shop.\u00e9mile"), 2);
+    menu.AddWindowMenuEntry(nullptr, QStringLiteral("Main.shop.\u00e9mile"), 2);
     QLocale::setDefault(userLocale);
     EXPECT_EQ(captions(menu.entries()),
               QStringList({"Main.shop.accounts", "Main.shop.daily", "Main.shop.\u00e9mile", "main.shop.items",
                            "Main.shop.orders"}));
 
     // A caption with '&' is not taken for a mnemonic.
-    QAction* amp = menu.AddWindowMenuEntry(QStringLiteral("Main.R&D.plans"), 2);
+    QAction* amp = menu.AddWindowMenuEntry(nullptr, QStringLiteral("Main.R&D.plans"), 2);
     EXPECT_EQ(amp->text(), "Main.R&&D.plans");
     EXPECT_EQ(app::WindowMenu::captionOf(amp), "Main.R&D.plans");
 }
 
-TEST_F(MainWindowTest, CloseNotificationsClearTheFlagAndRemoveTheFirstEntry)
+TEST_F(MainWindowTest, CloseNotificationsClearTheFlagAndRemoveTheEntryOfTheNodesWindow)
 {
     TfrmMain window;
+    showAndWait(window);
     tree::ObjectTree& tree = window.objectTree();
     app::WindowMenu& menu = window.windowMenu();
     const ChildWindowNotifications& notify = window.notifications();
@@ -373,9 +374,17 @@ TEST_F(MainWindowTest, CloseNotificationsClearTheFlagAndRemoveTheFirstEntry)
         TreeNode* node = c.makeShownNode(c.caption);
         tree.refreshImages();
         const QString& caption = c.caption;
-        QAction* first = menu.AddWindowMenuEntry(caption, 2);
-        QAction* second = menu.AddWindowMenuEntry(caption, 2);
-        QAction* otherCase = menu.AddWindowMenuEntry(caption.toLower(), 2);
+        // Another window with the same caption comes first in the menu; the
+        // node's own window is the one registered with it.
+        QMdiSubWindow* other = addChildWindow(window.mdiArea(), caption);
+        QMdiSubWindow* own = addChildWindow(window.mdiArea(), caption);
+        tree::WindowKind kind{};
+        ASSERT_TRUE(tree::WindowKindOf(node, &kind));
+        tree.windows().add(own, node, kind);
+        QAction* otherEntry = menu.AddWindowMenuEntry(other, caption, 2);
+        QAction* ownEntry = menu.AddWindowMenuEntry(own, caption, 2);
+        QAction* otherCase = menu.AddWindowMenuEntry(nullptr, caption.toLower(), 2);
+        ASSERT_EQ(menu.entries().indexOf(otherEntry), menu.entries().indexOf(ownEntry) - 1);
         const QList<QAction*> before = menu.entries();
 
         // No node: nothing at all.
@@ -396,19 +405,22 @@ TEST_F(MainWindowTest, CloseNotificationsClearTheFlagAndRemoveTheFirstEntry)
         EXPECT_FALSE(c.shown(node));
         EXPECT_EQ(node->imageIndex(), c.closedImage);
         QList<QAction*> after = before;
-        after.removeOne(first);
+        after.removeOne(ownEntry);
         EXPECT_EQ(menu.entries(), after);
-        EXPECT_TRUE(menu.entries().contains(second));
+        EXPECT_TRUE(menu.entries().contains(otherEntry));
         EXPECT_TRUE(menu.entries().contains(otherCase));
+        EXPECT_EQ(tree.windows().find(node), nullptr);
         EXPECT_TRUE(prompter.prompts().empty());
 
-        menu.removeEntry(caption);
+        menu.removeEntry(other);
         menu.removeEntry(caption.toLower());
+        delete other;
+        delete own;
     }
 
-    // A designer window is known by its caption only.
-    menu.AddWindowMenuEntry(QStringLiteral("TornquilDesigner - shop"), 3);
-    menu.AddWindowMenuEntry(QStringLiteral("TornquilDesigner - crm"), 3);
+    // A designer window is known by its caption (the file it shows).
+    menu.AddWindowMenuEntry(nullptr, QStringLiteral("TornquilDesigner - shop"), 3);
+    menu.AddWindowMenuEntry(nullptr, QStringLiteral("TornquilDesigner - crm"), 3);
     ChildWindowNotifications::call(notify.OnDesignWindowClose, QStringLiteral("TornquilDesigner - shop"));
     ChildWindowNotifications::call(notify.OnDesignWindowClose, QStringLiteral("TornquilDesigner - none"));
     EXPECT_EQ(captions(menu.entries()), QStringList({"TornquilDesigner - crm"}));
@@ -422,10 +434,11 @@ TEST_F(MainWindowTest, WindowMenuEntryRestoresOrRaisesItsWindow)
     QMdiArea* area = window.mdiArea();
     app::WindowMenu& menu = window.windowMenu();
 
-    QMdiSubWindow* orders = addChildWindow(area, QStringLiteral("Main.shop.orders"));
+    // A table and a saved SQL of one name share their caption.
     QMdiSubWindow* daily = addChildWindow(area, QStringLiteral("Main.shop.daily"));
-    QAction* ordersEntry = menu.AddWindowMenuEntry(orders->windowTitle(), 2);
-    QAction* orphanEntry = menu.AddWindowMenuEntry(QStringLiteral("Main.shop.gone"), 2);
+    QMdiSubWindow* orders = addChildWindow(area, QStringLiteral("Main.shop.daily"));
+    QAction* ordersEntry = menu.AddWindowMenuEntry(orders, orders->windowTitle(), 2);
+    QAction* orphanEntry = menu.AddWindowMenuEntry(nullptr, QStringLiteral("Main.shop.gone"), 2);
 
     orders->showMinimized();
     ASSERT_TRUE(orders->isMinimized());
@@ -440,6 +453,11 @@ TEST_F(MainWindowTest, WindowMenuEntryRestoresOrRaisesItsWindow)
     orphanEntry->trigger();
     EXPECT_EQ(area->activeSubWindow(), orders);
     EXPECT_TRUE(prompter.prompts().empty());
+
+    // A window that goes without its close notification (its node was
+    // deleted first) takes its entry with it.
+    delete orders;
+    EXPECT_EQ(menu.entries(), QList<QAction*>{orphanEntry});
 }
 
 TEST_F(MainWindowTest, CloseAllClosesEveryChildWindow)

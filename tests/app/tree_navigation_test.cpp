@@ -546,7 +546,7 @@ TEST_F(TreeNavigationTest, DamagedActivityFileIsKeptAsideWithOneMessage)
     EXPECT_EQ(prompter.prompts().size(), 1u);
 }
 
-TEST_F(TreeNavigationTest, DeletingATableNodeClosesTheFirstWindowWithItsCaption)
+TEST_F(TreeNavigationTest, DeletingATableNodeClosesTheWindowThatShowsIt)
 {
     TfrmMain window;
     showAndWait(window);
@@ -557,9 +557,12 @@ TEST_F(TreeNavigationTest, DeletingATableNodeClosesTheFirstWindowWithItsCaption)
     auto* ordersObject = orders->objectAs<tree::TTableNode>();
     ASSERT_EQ(ordersObject->TreePath, "Main.shop.orders");
     ordersObject->TableShown = true;
+    // Windows that carry its caption (a saved SQL of the same name) come
+    // before the one that shows it.
     QPointer<QMdiSubWindow> first = addChildWindow(area, QStringLiteral("Main.shop.orders"));
     QPointer<QMdiSubWindow> otherCase = addChildWindow(area, QStringLiteral("main.shop.orders"));
-    QPointer<QMdiSubWindow> second = addChildWindow(area, QStringLiteral("Main.shop.orders"));
+    QPointer<QMdiSubWindow> shown = addChildWindow(area, QStringLiteral("Main.shop.orders"));
+    window.objectTree().windows().add(shown, orders, tree::WindowKind::Table);
     // A table whose window is not open closes nothing, even a window that
     // happens to carry its caption.
     TreeNode* customers = child(tables, QStringLiteral("customers"));
@@ -570,9 +573,9 @@ TEST_F(TreeNavigationTest, DeletingATableNodeClosesTheFirstWindowWithItsCaption)
     window.objectTree().deleteNode(customers);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_FALSE(first.isNull());
     EXPECT_FALSE(otherCase.isNull());
-    EXPECT_FALSE(second.isNull());
     EXPECT_FALSE(unrelated.isNull());
     EXPECT_TRUE(prompter.prompts().empty());
 }

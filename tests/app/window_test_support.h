@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QObject>
 #include <QString>
 #include <QTest>
@@ -62,6 +64,17 @@ inline void doubleClickNode(app::TfrmMain& window, const tree::TreeNode* node)
     const QPoint at = view->visualRect(index).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The child window captioned `caption`, for tests whose windows all have
+// captions of their own; the program itself finds a window by its node.
+inline QMdiSubWindow* windowCaptioned(const app::TfrmMain& window, const QString& caption)
+{
+    for (QMdiSubWindow* frame : window.mdiArea()->subWindowList()) {
+        if (frame->windowTitle() == caption)
+            return frame;
+    }
+    return nullptr;
 }
 
 // Counts the windows of class W that show, and lets the test look at each.

@@ -122,8 +122,11 @@ protected:
     db::Connection scratch;
     store::TableActivity activity;
     tree::TreeNavigator nav{tree, scratch, activity};
-    QStringList closed; // captions of the windows the commands closed
-    reports::ReportCommands commands{tree, nav, [this](const QString& caption) { closed << caption; }};
+    QStringList closed; // the TreePaths of the reports whose windows the commands closed
+    reports::ReportCommands commands{tree, nav, [this](tree::TreeNode* node, tree::WindowKind kind) {
+                                         EXPECT_EQ(kind, tree::WindowKind::Report);
+                                         closed << node->objectAs<tree::TReportNode>()->TreePath;
+                                     }};
     std::vector<TreeNode*> expanded;
     TreeNode* shop = nullptr;
     TreeNode* other = nullptr;

@@ -129,7 +129,7 @@ TEST_F(MainWindowSql, NewSqlAndSavedSqlWindowsInTheMainWindow)
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
 
     // Closing clears the node's open state and the Window-menu entry.
-    window.windowMenu().findWindow("Main.shop.daily")->close();
+    test::windowCaptioned(window, "Main.shop.daily")->close();
     EXPECT_FALSE(daily->objectAs<tree::TSQLNode>()->SQLShown);
     EXPECT_EQ(daily->imageIndex(), 4);
     EXPECT_TRUE(window.windowMenu().entries().isEmpty());

@@ -111,7 +111,9 @@ protected:
 
     sql::SqlWindows::Hooks hooks()
     {
-        return {[this](const QString& caption, int image) {
+        return {[this](QMdiSubWindow* window, const QString& caption, int image) {
+            // The entry belongs to the window that has the caption.
+            EXPECT_TRUE(window && window->windowTitle() == caption);
             menuEntries << caption + " " + QString::number(image);
         }};
     }

@@ -225,8 +225,8 @@ TEST_F(SqlWindowTest, ClosingANeverSavedWindowPassesNoNode)
 TEST_F(SqlWindowTest, DeletingTheNodeOfAnOpenWindowClosesIt)
 {
     area.show();
-    nav.hooks().closeWindow = [this](const QString& caption) {
-        if (QMdiSubWindow* frame = windows.findWindow(caption))
+    nav.hooks().closeWindow = [this](tree::TreeNode* node, tree::WindowKind kind) {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(tree.windows().find(node, kind)))
             frame->close();
     };
     tree::TreeNode* node = addSaved("daily", {"select 1;"});

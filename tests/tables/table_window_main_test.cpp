@@ -71,7 +71,7 @@ TEST_F(MainWindowTables, OpenReloadTableAndClose)
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
     doubleClick(window, node);
-    QMdiSubWindow* sub = window.windowMenu().findWindow(caption);
+    QMdiSubWindow* sub = test::windowCaptioned(window, caption);
     ASSERT_NE(sub, nullptr);
     auto* frm = qobject_cast<tables::TfrmTable*>(sub->widget());
     ASSERT_NE(frm, nullptr);

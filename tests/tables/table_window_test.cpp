@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -54,7 +55,7 @@ TEST_F(TableWindow, OpensATableFromItsNode)
         {"order archive", "id"},
     };
     std::vector<QString> menuEntries;
-    services.addWindowMenuEntry = [&](const QString& caption, int image) {
+    services.addWindowMenuEntry = [&](QMdiSubWindow*, const QString& caption, int image) {
         EXPECT_EQ(image, 2);
         menuEntries.push_back(caption);
     };
@@ -93,7 +94,7 @@ TEST_F(TableWindow, OpeningAgainBringsTheOpenWindowBack)
     tabletest::copySampleTables({"visit_log"});
     tree::TreeNode* node = addTableNode("visit_log");
     ASSERT_TRUE(tables::OpenTableWindow(services, node));
-    QMdiSubWindow* first = area.subWindowList().value(0);
+    QPointer<QMdiSubWindow> first = area.subWindowList().value(0);
     ASSERT_NE(first, nullptr);
     first->showMinimized();
 
@@ -101,10 +102,16 @@ TEST_F(TableWindow, OpeningAgainBringsTheOpenWindowBack)
     EXPECT_EQ(area.subWindowList().size(), 1);
     EXPECT_FALSE(first->isMinimized());
 
-    // Shown, but no window with its caption: a new window opens.
+    // The window is found by the node it shows, whatever its caption.
     first->setWindowTitle("renamed");
     ASSERT_TRUE(tables::OpenTableWindow(services, node));
-    EXPECT_EQ(area.subWindowList().size(), 2);
+    EXPECT_EQ(area.subWindowList(), QList<QMdiSubWindow*>{first.data()});
+
+    // Shown, but its window went without a word: a new window opens.
+    delete first;
+    ASSERT_TRUE(tables::OpenTableWindow(services, node));
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(area.subWindowList()[0]->windowTitle(), node->objectAs<tree::TTableNode>()->TreePath);
 }
 
 TEST_F(TableWindow, ClosingTellsTheMainWindowItsNode)

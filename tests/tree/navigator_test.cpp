@@ -33,6 +33,18 @@ namespace {
 
 using tree::TreeNavigator;
 using tree::TreeNode;
+using tree::WindowKind;
+
+// What a closeWindow hook is asked to close: the kind of window and the
+// TreePath of the node it shows.
+QString closedWindow(const TreeNode* node, WindowKind kind)
+{
+    if (auto* table = node->objectAs<tree::TTableNode>(); table && kind == WindowKind::Table)
+        return "table " + table->TreePath;
+    if (auto* sql = node->objectAs<tree::TSQLNode>(); sql && kind == WindowKind::SavedSql)
+        return "sql " + sql->TreePath;
+    return "wrong kind " + node->text();
+}
 
 const QString kServer = QStringLiteral("Sbx");
 
@@ -97,7 +109,7 @@ protected:
     {
         TreeNavigator::Hooks h;
         h.expand = [this](TreeNode* node) { expanded << tree::NodePath(node); };
-        h.closeWindow = [this](const QString& caption) { closed << caption; };
+        h.closeWindow = [this](TreeNode* node, WindowKind kind) { closed << closedWindow(node, kind); };
         h.startProgress = [this](const QString& caption, int maximum) -> std::unique_ptr<tree::Progress> {
             events << caption + " " + QString::number(maximum);
             return std::make_unique<RecordingProgress>(positions);
@@ -556,7 +568,7 @@ TEST_F(NavigatorTest, RefreshAddsNewTablesAtTheEndAndRemovesDroppedOnes)
     refreshTables(tables);
 
     EXPECT_EQ(childTexts(tables), QStringList({"m  (3)", "a_new  (0)"}));
-    EXPECT_EQ(closed, QStringList{kServer + ".nav_change.n"});
+    EXPECT_EQ(closed, QStringList{"table " + kServer + ".nav_change.n"});
     EXPECT_EQ(tree.currentNode(), m); // the last table counted again
     EXPECT_EQ(m->objectAs<tree::TTableNode>()->RecNum, 7);
     EXPECT_EQ(tables->child(1)->objectAs<tree::TTableNode>()->TreePath, kServer + ".nav_change.a_new");
@@ -762,7 +774,9 @@ protected:
     TreeNavigator::Hooks hooks()
     {
         TreeNavigator::Hooks h;
-        h.closeWindow = [this](const QString& caption) { events << "close " + caption; };
+        h.closeWindow = [this](TreeNode* node, WindowKind kind) {
+            events << "close " + closedWindow(node, kind);
+        };
         h.openTableWindow = [this](TreeNode* node) { events << "table " + node->text(); };
         h.openSavedSql = [this](TreeNode* node) { events << "sql " + node->text(); };
         h.listReports = [this](TreeNode* node) { events << "reports " + node->text(); };
@@ -825,7 +839,7 @@ TEST_F(OfflineTree, DeletingANodeClosesTheWindowsThatShowIt)
 
     tree.deleteNode(shop);
     events.sort();
-    EXPECT_EQ(events, QStringList({"close Main.shop.daily", "close Main.shop.orders"}));
+    EXPECT_EQ(events, QStringList({"close sql Main.shop.daily", "close table Main.shop.orders"}));
 
     // A navigator gone no longer hears of deletions.
     {
@@ -836,7 +850,7 @@ TEST_F(OfflineTree, DeletingANodeClosesTheWindowsThatShowIt)
     againObject->TreePath = "Main.again";
     events.clear();
     tree.deleteNode(again);
-    EXPECT_EQ(events, QStringList{"close Main.again"}); // from nav only
+    EXPECT_EQ(events, QStringList{"close table Main.again"}); // from nav only
 }
 
 TEST_F(OfflineTree, TheCursorShowsWhatAPickWouldTake)
