@@ -128,15 +128,19 @@ protected:
         return names;
     }
 
+    // Empty when there is no such table.
     QString showCreate(const QString& database, const QString& table)
     {
-        return admin->select("show create table " + in(database, table)).text(0, 1);
+        const db::ResultSet rows = admin->query("show create table " + in(database, table));
+        return rows.rowCount() > 0 ? rows.text(0, 1) : QString();
     }
 
     // The v column of a table in id order; "-" for no rows.
     QString values(const QString& database, const QString& table)
     {
-        const db::ResultSet rows = admin->select("select group_concat(v order by id) from " + in(database, table));
+        const db::ResultSet rows = admin->query("select group_concat(v order by id) from " + in(database, table));
+        if (rows.rowCount() == 0)
+            return "<no table " + table + ">";
         return rows.isNull(0, 0) ? "-" : rows.text(0, 0);
     }
 
