@@ -112,8 +112,7 @@ void TableCommands::acDropTableExecute()
         return;
     TreeNode* tablesNode = t.node->parent();
     try {
-        tree::ExecuteOnDatabase(t.database,
-                                QStringLiteral("drop table if exists ") + tableReference(t));
+        tree::ExecuteOnDatabase(t.database, QStringLiteral("drop table if exists ") + tableReference(t));
     } catch (const std::exception& e) {
         ui::prompter().error(errorText(e));
     }
@@ -131,8 +130,7 @@ void TableCommands::acEmptyTableExecute()
     if (!confirmed(QStringLiteral("You are going to empty the table! Are you sure?")))
         return;
     try {
-        tree::ExecuteOnDatabase(t.database,
-                                QStringLiteral("delete from ") + tableReference(t));
+        tree::ExecuteOnDatabase(t.database, QStringLiteral("delete from ") + tableReference(t));
         navigator_.ReloadTableCount(t.node);
     } catch (const std::exception& e) {
         ui::prompter().error(errorText(e));

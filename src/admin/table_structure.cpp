@@ -462,8 +462,7 @@ bool TableStructureCommands::dropKeyColumn(const QString& key)
 
 bool TableStructureCommands::dropPrimaryKey()
 {
-    send(dropPrimaryKeyStatement(table()),
-         QStringLiteral("ERROR!\r\n\r\nCan't drop primary key!\r\n\r\n"));
+    send(dropPrimaryKeyStatement(table()), QStringLiteral("ERROR!\r\n\r\nCan't drop primary key!\r\n\r\n"));
     return true;
 }
 
@@ -474,8 +473,7 @@ bool TableStructureCommands::dropField(const QString& column)
                                 QStringLiteral("]! This action will REALLY remove the column from the "
                                                "table!\r\n\r\nAre you sure?")) != ui::YesNo::Yes)
         return false;
-    send(dropColumnStatement(table(), column),
-         QStringLiteral("ERROR!\r\n\r\nCan't drop column!\r\n\r\n"));
+    send(dropColumnStatement(table(), column), QStringLiteral("ERROR!\r\n\r\nCan't drop column!\r\n\r\n"));
     return true;
 }
 

@@ -91,7 +91,8 @@ protected:
                            " key by_note (note)) engine = InnoDB");
         }
         admin->execute("insert into " + in(kPicked, "t") + " values (1, 'p1', 10), (2, 'p2', 20)");
-        admin->execute("insert into " + in(kOther, "t") + " values (1, 'o1', 10), (2, 'o2', 20), (3, 'o3', 30)");
+        admin->execute("insert into " + in(kOther, "t") +
+                       " values (1, 'o1', 10), (2, 'o2', 20), (3, 'o3', 30)");
         admin->execute("create table " + in(kPicked, "only_p") + " (id int primary key)");
         admin->execute("create table " + in(kOther, "only_o") + " (id int primary key)");
     }
@@ -107,7 +108,10 @@ protected:
         }
     }
 
-    static QString in(const QString& database, const QString& table) { return quoted(database) + '.' + quoted(table); }
+    static QString in(const QString& database, const QString& table)
+    {
+        return quoted(database) + '.' + quoted(table);
+    }
 
     tree::TDatabaseNode* picked() const { return pickedNode->objectAs<tree::TDatabaseNode>(); }
     TreeNode* pickedTable(const QString& name) const { return test::tableNodeNamed(pickedFolder, name); }
@@ -138,7 +142,8 @@ protected:
     // The v column of a table in id order; "-" for no rows.
     QString values(const QString& database, const QString& table)
     {
-        const db::ResultSet rows = admin->query("select group_concat(v order by id) from " + in(database, table));
+        const db::ResultSet rows =
+            admin->query("select group_concat(v order by id) from " + in(database, table));
         if (rows.rowCount() == 0)
             return "<no table " + table + ">";
         return rows.isNull(0, 0) ? "-" : rows.text(0, 0);
@@ -243,7 +248,9 @@ TEST_F(PickedDatabaseTest, AfterAUseOfAnotherDatabaseEveryCommandChangesOnlyTheP
     tables::TfrmTable* window = nullptr;
     QString extracted;
     const Case cases[] = {
-        {"Drop table", true, {},
+        {"Drop table",
+         true,
+         {},
          [&] {
              select(pickedTable("t"));
              commands.acDropTableExecute();
@@ -252,7 +259,9 @@ TEST_F(PickedDatabaseTest, AfterAUseOfAnotherDatabaseEveryCommandChangesOnlyTheP
              EXPECT_EQ(serverTables(kPicked), QStringList{"only_p"});
              EXPECT_EQ(test::tableNodeNames(pickedFolder), QStringList{"only_p"});
          }},
-        {"Empty table", true, {},
+        {"Empty table",
+         true,
+         {},
          [&] {
              select(pickedTable("t"));
              commands.acEmptyTableExecute();
@@ -261,29 +270,40 @@ TEST_F(PickedDatabaseTest, AfterAUseOfAnotherDatabaseEveryCommandChangesOnlyTheP
              EXPECT_EQ(values(kPicked, "t"), "-");
              EXPECT_EQ(pickedTable("t")->text(), "t  (0)");
          }},
-        {"Rename table", true, {},
+        {"Rename table",
+         true,
+         {},
          [&] {
              select(pickedTable("t"));
              prompter.answerText("t_new");
              commands.acRenameTableExecute();
          },
-         [&] { EXPECT_EQ(serverTables(kPicked), (QStringList{"only_p", "t_new"})); }},
-        {"Change table type", true, {},
+         [&] {
+             EXPECT_EQ(serverTables(kPicked), (QStringList{"only_p", "t_new"}));
+         }},
+        {"Change table type",
+         true,
+         {},
          [&] {
              select(pickedTable("t"));
              commands.acChangeTableTypeExecute("MyISAM");
          },
          [&] { EXPECT_TRUE(showCreate(kPicked, "t").contains("ENGINE=MyISAM")); }},
-        {"Check table", false, {},
+        {"Check table",
+         false,
+         {},
          [&] {
              select(pickedTable("t"));
              commands.acCheckTableExecute();
          },
          [&] {
-             const QString caption = "Check table - " + pickedTable("t")->objectAs<tree::TTableNode>()->TreePath;
+             const QString caption =
+                 "Check table - " + pickedTable("t")->objectAs<tree::TTableNode>()->TreePath;
              EXPECT_EQ(column(windowCaptioned(caption), "Table"), QStringList{kPicked + ".t"});
          }},
-        {"Check tables", false, {},
+        {"Check tables",
+         false,
+         {},
          [&] {
              select(pickedFolder);
              commands.acCheckTablesExecute();
@@ -292,7 +312,9 @@ TEST_F(PickedDatabaseTest, AfterAUseOfAnotherDatabaseEveryCommandChangesOnlyTheP
              EXPECT_EQ(column(windowCaptioned("Check tables - Sbx." + kPicked), "Table"),
                        (QStringList{kPicked + ".only_p", kPicked + ".t"}));
          }},
-        {"Paste into its own database", true, {},
+        {"Paste into its own database",
+         true,
+         {},
          [&] {
              select(pickedTable("t"));
              commands.acCopyExecute();
@@ -304,7 +326,9 @@ TEST_F(PickedDatabaseTest, AfterAUseOfAnotherDatabaseEveryCommandChangesOnlyTheP
              EXPECT_EQ(serverTables(kPicked), (QStringList{"only_p", "t", "t_1"}));
              EXPECT_EQ(values(kPicked, "t_1"), "p1,p2");
          }},
-        {"Paste over a table from the other database", true, {},
+        {"Paste over a table from the other database",
+         true,
+         {},
          [&] {
              select(test::tableNodeNamed(otherFolder, "t"));
              commands.acCopyExecute();
@@ -316,18 +340,25 @@ TEST_F(PickedDatabaseTest, AfterAUseOfAnotherDatabaseEveryCommandChangesOnlyTheP
              EXPECT_EQ(serverTables(kPicked), (QStringList{"only_p", "t"}));
              EXPECT_EQ(values(kPicked, "t"), "o1,o2,o3");
          }},
-        {"Paste structure of a table the picked database lacks", true, {},
+        {"Paste structure of a table the picked database lacks",
+         true,
+         {},
          [&] {
              select(test::tableNodeNamed(otherFolder, "only_o"));
              commands.acCopyExecute();
              select(pickedFolder);
              commands.acPasteStructureExecute();
          },
-         [&] { EXPECT_EQ(serverTables(kPicked), (QStringList{"only_o", "only_p", "t"})); }},
-        {"Extract structures", false, {},
+         [&] {
+             EXPECT_EQ(serverTables(kPicked), (QStringList{"only_o", "only_p", "t"}));
+         }},
+        {"Extract structures",
+         false,
+         {},
          [&] {
              admin::StructureCommands structure(
-                 tree, nav, [&](TreeNode*, TreeNode*, const QString&, const QString& text) { extracted = text; });
+                 tree, nav,
+                 [&](TreeNode*, TreeNode*, const QString&, const QString& text) { extracted = text; });
              select(pickedFolder);
              structure.acExtractStructuresExecute();
          },
@@ -335,66 +366,103 @@ TEST_F(PickedDatabaseTest, AfterAUseOfAnotherDatabaseEveryCommandChangesOnlyTheP
              EXPECT_TRUE(extracted.contains("only_p")) << extracted.toStdString();
              EXPECT_FALSE(extracted.contains("only_o")) << extracted.toStdString();
          }},
-        {"Open table", false, {}, [&] { window = openPickedTable(); },
-         [&] { EXPECT_EQ(column(window, "v"), (QStringList{"p1", "p2"})); }},
-        {"Reload", false, [&] { window = openPickedTable(); }, [&] { window->acReloadExecute(); },
-         [&] { EXPECT_EQ(column(window, "v"), (QStringList{"p1", "p2"})); }},
+        {"Open table",
+         false,
+         {},
+         [&] { window = openPickedTable(); },
+         [&] {
+             EXPECT_EQ(column(window, "v"), (QStringList{"p1", "p2"}));
+         }},
+        {"Reload", false, [&] { window = openPickedTable(); },
+         [&] {
+             ASSERT_NE(window, nullptr);
+             window->acReloadExecute();
+         },
+         [&] {
+             EXPECT_EQ(column(window, "v"), (QStringList{"p1", "p2"}));
+         }},
         {"Write a row after a reload", true,
          [&] {
              window = openPickedTable();
+             ASSERT_NE(window, nullptr);
              window->acEditEnable->trigger();
          },
          [&] {
+             ASSERT_NE(window, nullptr);
              window->acReloadExecute();
              const int row = rowWithId(window, "1");
              ASSERT_GE(row, 0);
              const grid::ResultModel& model = *window->model();
-             ASSERT_TRUE(window->model()->setData(model.index(row, model.result().fieldIndex("v")), "edited"));
+             ASSERT_TRUE(
+                 window->model()->setData(model.index(row, model.result().fieldIndex("v")), "edited"));
              // A reload writes the pending edit first.
              window->acReloadExecute();
          },
          [&] { EXPECT_EQ(values(kPicked, "t"), "edited,p2"); }},
-        {"Structure: Drop field", true, {}, [&] { structureOfT().dropField("note"); },
+        {"Structure: Drop field",
+         true,
+         {},
+         [&] { structureOfT().dropField("note"); },
          [&] { EXPECT_FALSE(showCreate(kPicked, "t").contains("`note`")); }},
-        {"Structure: Add field", true, {},
-         [&] { structureOfT().addField({"added", "int", false, "5", ""}); },
+        {"Structure: Add field",
+         true,
+         {},
+         [&] {
+             structureOfT().addField({"added", "int", false, "5", ""});
+         },
          [&] { EXPECT_TRUE(showCreate(kPicked, "t").contains("`added` int")); }},
-        {"Structure: Rename field", true, {},
+        {"Structure: Rename field",
+         true,
+         {},
          [&] {
              admin::TableStructureCommands structure = structureOfT();
              prompter.answerText("remark");
              structure.renameField("note", fieldNamed(structure.load(), "note"));
          },
          [&] { EXPECT_TRUE(showCreate(kPicked, "t").contains("`remark` int")); }},
-        {"Structure: Change field type", true, {},
+        {"Structure: Change field type",
+         true,
+         {},
          [&] {
              admin::TableStructureCommands structure = structureOfT();
              prompter.answerText("varchar(40)");
              structure.changeType(fieldNamed(structure.load(), "v"));
          },
          [&] { EXPECT_TRUE(showCreate(kPicked, "t").contains("`v` varchar(40)")); }},
-        {"Structure: Change default value", true, {},
+        {"Structure: Change default value",
+         true,
+         {},
          [&] {
              admin::TableStructureCommands structure = structureOfT();
              prompter.answerText("zz");
              structure.changeDefault(fieldNamed(structure.load(), "v"));
          },
          [&] { EXPECT_TRUE(showCreate(kPicked, "t").contains("DEFAULT 'zz'")); }},
-        {"Structure: Add Key", true, {},
+        {"Structure: Add Key",
+         true,
+         {},
          [&] {
              prompter.answerText("ix_v");
              structureOfT().addKey(QStringLiteral("v"));
          },
          [&] { EXPECT_TRUE(showCreate(kPicked, "t").contains("KEY `ix_v`")); }},
-        {"Structure: Add Unique key", true, {},
+        {"Structure: Add Unique key",
+         true,
+         {},
          [&] {
              prompter.answerText("uq_v");
              structureOfT().addKey(admin::NewKey::Unique, {"v"});
          },
          [&] { EXPECT_TRUE(showCreate(kPicked, "t").contains("UNIQUE KEY `uq_v`")); }},
-        {"Structure: Drop Key", true, {}, [&] { structureOfT().dropKey("by_note"); },
+        {"Structure: Drop Key",
+         true,
+         {},
+         [&] { structureOfT().dropKey("by_note"); },
          [&] { EXPECT_FALSE(showCreate(kPicked, "t").contains("`by_note`")); }},
-        {"Structure: Drop Primary key", true, {}, [&] { structureOfT().dropPrimaryKey(); },
+        {"Structure: Drop Primary key",
+         true,
+         {},
+         [&] { structureOfT().dropPrimaryKey(); },
          [&] { EXPECT_FALSE(showCreate(kPicked, "t").contains("PRIMARY KEY")); }},
     };
     for (const Case& c : cases) {

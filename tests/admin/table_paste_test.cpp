@@ -314,7 +314,8 @@ TEST(RenameInDefinition, ReplacesTheNameWhateverItHolds)
         {"CREATE ALGORITHM=UNDEFINED VIEW v AS select 1", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(admin::RenameInDefinition(c.create, "sh`op", "items_1"), c.expected) << c.create.toStdString();
+        EXPECT_EQ(admin::RenameInDefinition(c.create, "sh`op", "items_1"), c.expected)
+            << c.create.toStdString();
 }
 
 } // namespace

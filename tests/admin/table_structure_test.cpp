@@ -636,7 +636,8 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
              defineField({"weight", "decimal(6,2)", "No", "1.5", "comment 'kg'"});
          },
          {},
-         "alter table `tq struct``ure`.`items` add column `weight` decimal(6,2) not null default '1.5' comment 'kg'",
+         "alter table `tq struct``ure`.`items` add column `weight` decimal(6,2) not null default '1.5' "
+         "comment 'kg'",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(row(w, "weight"), "7|weight|decimal(6,2)|NO|1.50|-||-|-|-|");
          }},
@@ -661,7 +662,8 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
          "Change default value",
          [](Prompter& p) { p.answerText("it's"); },
          {{Kind::TextInput, "Enter new default value"}},
-         "alter table `tq struct``ure`.`items` change column `code` `code` varchar(20) not null  default 'it\\'s'",
+         "alter table `tq struct``ure`.`items` change column `code` `code` varchar(20) not null  default "
+         "'it\\'s'",
          [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "code"), "3|code|varchar(20)|NO|it's|-||x|-|x|"); }},
         {"Add Key",
          cell("qty", "Key"),
@@ -1161,8 +1163,10 @@ TEST_F(TableStructureTest, SakilaRenameAndTypeChangeKeepTheRestOfTheDefinition)
     prompter.answerText("film title");
     choose(film, cell("title", "Field"), "Rename field");
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(' ').toStdString();
-    EXPECT_EQ(sent("alter table"),
-              QStringList{"alter table `tq struct``ure`.`film` change column `title` `film title` varchar(255) not null"});
+    EXPECT_EQ(
+        sent("alter table"),
+        QStringList{
+            "alter table `tq struct``ure`.`film` change column `title` `film title` varchar(255) not null"});
     EXPECT_EQ(showCreate("film"), filmAfter);
     EXPECT_EQ(row(film, "film title"), "2|film title|varchar(255)|NO||-|idx_title|");
 
@@ -1179,7 +1183,8 @@ TEST_F(TableStructureTest, SakilaRenameAndTypeChangeKeepTheRestOfTheDefinition)
     choose(rental, cell("last_update", "Type"), "Change field type");
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(' ').toStdString();
     EXPECT_EQ(sent("alter table").mid(1),
-              QStringList{"alter table `tq struct``ure`.`rental` change column `last_update` `last_update` datetime not null  "
+              QStringList{"alter table `tq struct``ure`.`rental` change column `last_update` `last_update` "
+                          "datetime not null  "
                           "default current_timestamp() on update current_timestamp()"});
     EXPECT_EQ(showCreate("rental"), rentalAfter);
     EXPECT_EQ(row(rental, "last_update"),
