@@ -27,7 +27,12 @@ public:
 
     void setConnection(db::Connection* connection) { connection_ = connection; }
     db::Connection* connection() const { return connection_; }
-    void setStatement(const QString& statement) { statement_ = statement; }
+    // A statement of no particular table (a listing, a check).
+    void setStatement(const QString& statement)
+    {
+        statement_ = statement;
+        database_.clear();
+    }
     const QString& statement() const { return statement_; }
     // The statement reads every row of `database`.`table`; the database is
     // also the one edits are written to when the result does not name it.
