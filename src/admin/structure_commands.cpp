@@ -40,10 +40,12 @@ bool isComparable(const TreeNode* node)
 }
 
 // The table names of the database as "show tables" lists them; none when
-// the list can't be read.
+// the list can't be read. Named, since a script may have made another
+// database current on the node's connection.
 QStringList listedTables(TDatabaseNode& database)
 {
-    const db::ResultSet rows = database.Database()->query(QStringLiteral("show tables;"));
+    const db::ResultSet rows =
+        database.Database()->query(QStringLiteral("show tables from ") + db::quoteIdentifier(database.Name));
     QStringList names;
     for (qsizetype r = 0; r < rows.rowCount(); ++r)
         names << rows.text(r, 0);

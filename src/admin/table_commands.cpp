@@ -66,6 +66,13 @@ QString useStatement(const tree::TDatabaseNode& database)
     return QStringLiteral("use ") + db::quoteIdentifier(database.Name);
 }
 
+// The table as a statement names it: with its database, since a script in an
+// SQL window may have made another one current on the node's connection.
+QString tableReference(const TableContext& t)
+{
+    return db::qualifiedName(t.database->Name, t.table->Name);
+}
+
 } // namespace
 
 TableCommands::TableCommands(tree::ObjectTree& tree, tree::TreeNavigator& navigator,
@@ -105,8 +112,7 @@ void TableCommands::acDropTableExecute()
         return;
     TreeNode* tablesNode = t.node->parent();
     try {
-        tree::ExecuteOnDatabase(t.database,
-                                QStringLiteral("drop table if exists ") + db::quoteIdentifier(t.table->Name));
+        tree::ExecuteOnDatabase(t.database, QStringLiteral("drop table if exists ") + tableReference(t));
     } catch (const std::exception& e) {
         ui::prompter().error(errorText(e));
     }
@@ -124,8 +130,7 @@ void TableCommands::acEmptyTableExecute()
     if (!confirmed(QStringLiteral("You are going to empty the table! Are you sure?")))
         return;
     try {
-        tree::ExecuteOnDatabase(t.database,
-                                QStringLiteral("delete from ") + db::quoteIdentifier(t.table->Name));
+        tree::ExecuteOnDatabase(t.database, QStringLiteral("delete from ") + tableReference(t));
         navigator_.ReloadTableCount(t.node);
     } catch (const std::exception& e) {
         ui::prompter().error(errorText(e));
@@ -148,9 +153,9 @@ void TableCommands::acRenameTableExecute()
             return;
         }
         TreeNode* tablesNode = t.node->parent();
-        tree::ExecuteOnDatabase(t.database, QStringLiteral("rename table ") +
-                                                db::quoteIdentifier(t.table->Name) + QStringLiteral(" to ") +
-                                                db::quoteIdentifier(*name));
+        tree::ExecuteOnDatabase(t.database, QStringLiteral("rename table ") + tableReference(t) +
+                                                QStringLiteral(" to ") +
+                                                db::qualifiedName(t.database->Name, *name));
         if (auto* folder = tablesNode ? tablesNode->objectAs<tree::TTablesNode>() : nullptr) {
             folder->InitDone = false;
             navigator_.ListTables(tablesNode);
@@ -171,7 +176,7 @@ void TableCommands::acChangeTableTypeExecute(const QString& engine)
         tree::ExecuteOnDatabase(t.database, useStatement(*t.database));
         // Sent strictly: a server that does not know the engine (today's
         // servers have no ISAM or BDB) must not look like a success.
-        t.database->Database()->execute(QStringLiteral("alter table ") + db::quoteIdentifier(t.table->Name) +
+        t.database->Database()->execute(QStringLiteral("alter table ") + tableReference(t) +
                                         QStringLiteral(" ENGINE = ") + engine);
     } catch (const std::exception&) {
         ui::prompter().error(QStringLiteral("Can't change table type!"));
@@ -186,7 +191,7 @@ void TableCommands::acCheckTableExecute()
     tables::ResultWindowSpec spec;
     spec.caption = QStringLiteral("Check table - ") + t.table->TreePath;
     spec.connection = t.database->Database();
-    spec.statement = QStringLiteral("check table ") + db::quoteIdentifier(t.table->Name);
+    spec.statement = QStringLiteral("check table ") + tableReference(t);
     spec.systemCheck = true;
     spec.fitAndReadOnly = true;
     spec.failureMessage = QStringLiteral("Can't check table!");
@@ -207,7 +212,8 @@ void TableCommands::acCheckTablesExecute()
     if (!confirmed(QStringLiteral("You are going to check all tables in database!\r\n\r\nAre you sure?")))
         return;
 
-    const db::ResultSet rows = database->Database()->query(QStringLiteral("show tables"));
+    const db::ResultSet rows = database->Database()->query(QStringLiteral("show tables from ") +
+                                                           db::quoteIdentifier(database->Name));
     QStringList entries;
     for (qsizetype r = 0; r < rows.rowCount(); ++r)
         entries << db::qualifiedName(database->Name, rows.text(r, 0));

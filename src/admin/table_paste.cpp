@@ -57,25 +57,32 @@ public:
         : source_(source), table_(std::move(table)), target_(target)
     {}
 
+    // The table's own name is qualified; the "use" before it makes the
+    // names the definition leaves bare (a foreign key's table, a view's own
+    // name) those of the target database, whatever a script made current.
     void createAs(const QString& name)
     {
         const QString definition = definitionOf(source_, table_);
-        const QString statement = name == table_ ? definition : RenameInDefinition(definition, name);
+        QString statement = RenameInDefinition(definition, target_.Name, name);
+        if (statement.isEmpty() && name == table_)
+            statement = definition;
         if (statement.isEmpty())
             throw db::DbError(QStringLiteral("not a table definition"), 0);
+        tree::ExecuteOnDatabase(&target_, QStringLiteral("use ") + db::quoteIdentifier(target_.Name));
         target_.Database()->execute(statement);
     }
 
     void copyRows(const QString& name)
     {
-        target_.Database()->execute(QStringLiteral("insert into ") + db::quoteIdentifier(name) +
+        target_.Database()->execute(QStringLiteral("insert into ") + db::qualifiedName(target_.Name, name) +
                                     QStringLiteral(" select * from ") +
                                     db::qualifiedName(source_.Name, table_));
     }
 
     void dropTarget(const QString& name)
     {
-        target_.Database()->execute(QStringLiteral("drop table if exists ") + db::quoteIdentifier(name));
+        target_.Database()->execute(QStringLiteral("drop table if exists ") +
+                                    db::qualifiedName(target_.Name, name));
     }
 
 private:
@@ -93,7 +100,7 @@ bool sameServer(const db::Connection& a, const db::Connection& b)
 
 } // namespace
 
-QString RenameInDefinition(const QString& createTable, const QString& newName)
+QString RenameInDefinition(const QString& createTable, const QString& database, const QString& newName)
 {
     static const QString head = QStringLiteral("CREATE TABLE ");
     if (!createTable.startsWith(head, Qt::CaseInsensitive))
@@ -117,7 +124,7 @@ QString RenameInDefinition(const QString& createTable, const QString& newName)
         while (end < createTable.size() && !createTable[end].isSpace() && createTable[end] != '(')
             ++end;
     }
-    return head + db::quoteIdentifier(newName) + createTable.mid(end);
+    return head + db::qualifiedName(database, newName) + createTable.mid(end);
 }
 
 QString FreeTableName(const QString& name, const QStringList& taken)

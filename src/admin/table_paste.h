@@ -26,8 +26,8 @@ void PasteTable(tree::TreeNode* source, tree::TreeNode* targetFolder, PasteMode 
                 tree::TreeNavigator& navigator);
 
 // The definition `createTable` ("CREATE TABLE name (...") naming the table
-// `newName` instead; empty when the text does not start that way.
-QString RenameInDefinition(const QString& createTable, const QString& newName);
+// `database`.`newName` instead; empty when the text does not start that way.
+QString RenameInDefinition(const QString& createTable, const QString& database, const QString& newName);
 
 // The first of name_1 ... name_999 that `taken` does not hold, or empty.
 QString FreeTableName(const QString& name, const QStringList& taken);

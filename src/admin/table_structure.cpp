@@ -111,7 +111,7 @@ bool isNumber(const QString& text)
 
 QString alterTable(const QString& table)
 {
-    return QStringLiteral("alter table ") + db::quoteIdentifier(table) + QLatin1Char(' ');
+    return QStringLiteral("alter table ") + table + QLatin1Char(' ');
 }
 
 // The not-null, default and extra pieces of a column definition.
@@ -395,6 +395,11 @@ db::Connection& TableStructureCommands::connection() const
     return database_.Transact();
 }
 
+QString TableStructureCommands::table() const
+{
+    return db::qualifiedName(database_.Name, table_.Name);
+}
+
 TableStructure TableStructureCommands::load() const
 {
     return readTableStructure(database_, table_.Name);
@@ -412,7 +417,7 @@ void TableStructureCommands::send(const QString& statement, const QString& failu
 bool TableStructureCommands::dropKey(const QString& key)
 {
     try {
-        connection().execute(dropIndexStatement(table_.Name, key));
+        connection().execute(dropIndexStatement(table(), key));
     } catch (const db::DbError&) {
         ui::prompter().error(QStringLiteral("Can't drop key!"));
     }
@@ -429,7 +434,7 @@ bool TableStructureCommands::addKey(const QString& field)
         ui::prompter().error(QStringLiteral("Error!\r\n\r\nEmpty Key name!"));
         return false;
     }
-    send(addIndexStatement(table_.Name, *name, field), QStringLiteral("ERROR!\r\n\r\n"));
+    send(addIndexStatement(table(), *name, field), QStringLiteral("ERROR!\r\n\r\n"));
     return true;
 }
 
@@ -444,21 +449,20 @@ bool TableStructureCommands::addKey(NewKey kind, const QStringList& fields)
             return true;
         name = *typed;
     }
-    send(addKeyStatement(table_.Name, kind, name, fields),
+    send(addKeyStatement(table(), kind, name, fields),
          QStringLiteral("ERROR!\r\n\r\nCan't create key!\r\n\r\n"));
     return true;
 }
 
 bool TableStructureCommands::dropKeyColumn(const QString& key)
 {
-    send(dropIndexStatement(table_.Name, key), QStringLiteral("ERROR!\r\n\r\nCan't drop key!\r\n\r\n"));
+    send(dropIndexStatement(table(), key), QStringLiteral("ERROR!\r\n\r\nCan't drop key!\r\n\r\n"));
     return true;
 }
 
 bool TableStructureCommands::dropPrimaryKey()
 {
-    send(dropPrimaryKeyStatement(table_.Name),
-         QStringLiteral("ERROR!\r\n\r\nCan't drop primary key!\r\n\r\n"));
+    send(dropPrimaryKeyStatement(table()), QStringLiteral("ERROR!\r\n\r\nCan't drop primary key!\r\n\r\n"));
     return true;
 }
 
@@ -469,8 +473,7 @@ bool TableStructureCommands::dropField(const QString& column)
                                 QStringLiteral("]! This action will REALLY remove the column from the "
                                                "table!\r\n\r\nAre you sure?")) != ui::YesNo::Yes)
         return false;
-    send(dropColumnStatement(table_.Name, column),
-         QStringLiteral("ERROR!\r\n\r\nCan't drop column!\r\n\r\n"));
+    send(dropColumnStatement(table(), column), QStringLiteral("ERROR!\r\n\r\nCan't drop column!\r\n\r\n"));
     return true;
 }
 
@@ -480,7 +483,7 @@ bool TableStructureCommands::renameField(const QString& column, const StructureF
         ui::prompter().textInput(QStringLiteral("Enter new field name"), QString());
     if (!name || name->isEmpty())
         return false;
-    send(renameColumnStatement(connection(), table_.Name, column, *name, field),
+    send(renameColumnStatement(connection(), table(), column, *name, field),
          QStringLiteral("ERROR!\r\n\r\nCan't rename column!\r\n\r\n"));
     return true;
 }
@@ -491,7 +494,7 @@ bool TableStructureCommands::changeType(const StructureField& field)
         ui::prompter().textInput(QStringLiteral("Enter new type description"));
     if (!type || type->isEmpty())
         return false;
-    send(changeTypeStatement(connection(), table_.Name, field, *type),
+    send(changeTypeStatement(connection(), table(), field, *type),
          QStringLiteral("ERROR!\r\n\r\nCan't change field type!\r\n\r\n"));
     return true;
 }
@@ -501,14 +504,14 @@ bool TableStructureCommands::changeDefault(const StructureField& field)
     const std::optional<QString> value = ui::prompter().textInput(QStringLiteral("Enter new default value"));
     if (!value || value->isEmpty())
         return false;
-    send(changeDefaultStatement(connection(), table_.Name, field, *value),
+    send(changeDefaultStatement(connection(), table(), field, *value),
          QStringLiteral("ERROR!\r\n\r\nCan't change field type!\r\n\r\n"));
     return true;
 }
 
 bool TableStructureCommands::addField(const NewColumn& column)
 {
-    send(addColumnStatement(connection(), table_.Name, column),
+    send(addColumnStatement(connection(), table(), column),
          QStringLiteral("ERROR!\r\n\r\nCan't create field!\r\n\r\n"));
     return true;
 }

@@ -130,9 +130,10 @@ struct NewColumn
     QString extra;
 };
 
-// The statements of the structure window. `table` is the table's name; the
-// connection names the database and quotes the string literals. Identifiers
-// are quoted; types and extras are sent as written.
+// The statements of the structure window. `table` names the table with its
+// database, as db::qualifiedName gives it (a script may have made another
+// database current on the connection); the connection quotes the string
+// literals. Identifiers are quoted; types and extras are sent as written.
 QString columnDefinition(db::Connection& connection, const StructureField& field, const QString& type,
                          const std::optional<QString>& newDefault = {});
 QString dropIndexStatement(const QString& table, const QString& key);
@@ -181,6 +182,8 @@ private:
     // server's message.
     void send(const QString& statement, const QString& failure);
     db::Connection& connection() const;
+    // `database`.`table`, for the statements above.
+    QString table() const;
 
     tree::TDatabaseNode& database_;
     // Read at each use: a rename of the table in the tree moves with it.

@@ -175,7 +175,10 @@ QString RowWriter::deleteStatement(const RowValues& before) const
 
 QString RowWriter::target() const
 {
-    return database_.isEmpty() ? quoteIdentifier(table_) : qualifiedName(database_, table_);
+    // Always with its database: the connection's current one may be another
+    // (a script's "use"). Without a database the statement fails rather than
+    // write to whichever table of that name is current.
+    return qualifiedName(database_, table_);
 }
 
 QString RowWriter::literal(int column, const std::optional<QByteArray>& value) const

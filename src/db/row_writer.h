@@ -48,6 +48,7 @@ using RowValues = std::vector<std::optional<QByteArray>>;
 //  - Columns that aren't table columns (expressions: empty orgName) are
 //    never written: a change to one throws a DbError of our own before
 //    anything is sent; they are left out when a row is matched.
+// Statements name the table as `database`.`table`, never by its name alone.
 // Our own errors carry code 0.
 class RowWriter
 {

@@ -2,7 +2,6 @@
 
 #include "db/connection.h"
 #include "db/db_error.h"
-#include "db/quoting.h"
 #include "store/table_activity.h"
 #include "tables/table_commands.h"
 #include "tables/table_window.h"
@@ -61,7 +60,7 @@ bool OpenTableWindow(const TableWindowServices& services, tree::TreeNode* node)
         if (!database)
             throw std::runtime_error("the table has no database node");
         window->ZMySqlQuery.setConnection(database->Database());
-        window->ZMySqlQuery.setStatement(QStringLiteral("select * from ") + db::quoteIdentifier(table->Name));
+        window->ZMySqlQuery.setTable(database->Name, table->Name);
         const qsizetype count = window->openQuery();
 
         table->TableShown = true;

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/db_error.h"
+#include "db/quoting.h"
 #include "db/result_set.h"
 #include "db/row_writer.h"
 #include "grid/result_model.h"
@@ -14,6 +15,12 @@ namespace tables {
 TableQuery::TableQuery(db::Connection* connection, QString statement)
     : connection_(connection), statement_(std::move(statement))
 {}
+
+void TableQuery::setTable(const QString& database, const QString& table)
+{
+    database_ = database;
+    statement_ = QStringLiteral("select * from ") + db::qualifiedName(database, table);
+}
 
 void TableQuery::connectIfNeeded()
 {
@@ -71,8 +78,12 @@ std::unique_ptr<db::RowWriter> TableQuery::makeRowWriter(const db::ResultSet& ro
     const QString table = rows.sourceTable();
     if (!connection_ || table.isEmpty())
         return nullptr;
-    return std::make_unique<db::RowWriter>(*connection_, rows.sourceDatabase(), table, rows.fields(),
-                                           rows.primaryKeyColumns());
+    if (!rows.sourceDatabase().isEmpty() || database_.isEmpty())
+        return std::make_unique<db::RowWriter>(*connection_, rows.sourceDatabase(), table, rows.fields(),
+                                               rows.primaryKeyColumns());
+    // Without the database in the result, its key could not be read either.
+    return std::make_unique<db::RowWriter>(*connection_, database_, table, rows.fields(),
+                                           connection_->primaryKeyColumns(database_, table));
 }
 
 } // namespace tables

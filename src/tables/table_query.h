@@ -27,8 +27,16 @@ public:
 
     void setConnection(db::Connection* connection) { connection_ = connection; }
     db::Connection* connection() const { return connection_; }
-    void setStatement(const QString& statement) { statement_ = statement; }
+    // A statement of no particular table (a listing, a check).
+    void setStatement(const QString& statement)
+    {
+        statement_ = statement;
+        database_.clear();
+    }
     const QString& statement() const { return statement_; }
+    // The statement reads every row of `database`.`table`; the database is
+    // also the one edits are written to when the result does not name it.
+    void setTable(const QString& database, const QString& table);
 
     // Runs the statement and puts every row into `model`, with the key field
     // taken from the result's primary key. Before that, a connection that is
@@ -43,7 +51,8 @@ public:
     static QString keyFieldOf(const db::ResultSet& rows);
 
     // A writer of edits to the one table `rows` come from; nullptr when they
-    // don't come from one base table (listings, check results).
+    // don't come from one base table (listings, check results). The table's
+    // database is the one the result names, else the one of setTable().
     std::unique_ptr<db::RowWriter> makeRowWriter(const db::ResultSet& rows) const;
 
 private:
@@ -51,6 +60,7 @@ private:
 
     db::Connection* connection_ = nullptr;
     QString statement_;
+    QString database_;
 };
 
 } // namespace tables

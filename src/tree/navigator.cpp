@@ -35,12 +35,12 @@ QString tableText(const QString& name, const QString& count)
     return name + kCountOpen + count + QLatin1Char(')');
 }
 
-// The first column of the first row of "select COUNT(*) from <table>"; empty
-// when the statement failed.
-QString countRows(db::Connection& connection, const QString& table)
+// The first column of the first row of "select COUNT(*) from <db>.<table>";
+// empty when the statement failed.
+QString countRows(db::Connection& connection, const QString& database, const QString& table)
 {
     const db::ResultSet rows =
-        connection.query(QStringLiteral("select COUNT(*) from ") + db::quoteIdentifier(table));
+        connection.query(QStringLiteral("select COUNT(*) from ") + db::qualifiedName(database, table));
     return rows.isEmpty() || rows.fieldCount() == 0 ? QString() : rows.text(0, 0);
 }
 
@@ -338,7 +338,8 @@ bool TreeNavigator::ListTables(TreeNode* tablesNode)
             if (!counting.cancelled())
                 ReloadTableCount(node);
         } else {
-            const QString count = counting.cancelled() ? QString() : countRows(connection, name);
+            const QString count =
+                counting.cancelled() ? QString() : countRows(connection, database->Name, name);
             if (ok)
                 ok = AddTableNode(tablesNode, name, count);
         }
@@ -413,7 +414,7 @@ void TreeNavigator::ReloadTableCount(TreeNode* tableNode)
         return;
     db::Connection& connection = *database->Database();
     ExecuteOnDatabase(database, useStatement(connection));
-    tree_.setText(tableNode, tableText(table->Name, countRows(connection, table->Name)));
+    tree_.setText(tableNode, tableText(table->Name, countRows(connection, database->Name, table->Name)));
 }
 
 // ---- saved SQL -----------------------------------------------------------------------

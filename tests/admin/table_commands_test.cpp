@@ -193,7 +193,7 @@ TEST_F(TableCommandsTest, DropAsksOnlyInConfirmationModeAndNoKeepsTheTable)
         EXPECT_EQ(serverTables().contains("victim"), !c.dropped);
         EXPECT_EQ(tableNames().contains("victim"), !c.dropped);
     }
-    EXPECT_EQ(sent({"drop table"}), QStringList(2, "drop table if exists `victim`"));
+    EXPECT_EQ(sent({"drop table"}), QStringList(2, "drop table if exists " + qualified("victim")));
 }
 
 TEST_F(TableCommandsTest, DroppingATableAnotherClientDroppedRefreshesTheFolder)
@@ -202,7 +202,7 @@ TEST_F(TableCommandsTest, DroppingATableAnotherClientDroppedRefreshesTheFolder)
     admin->execute("drop table " + qualified("gam`ma"));
     commands.acDropTableExecute();
     EXPECT_TRUE(prompter.prompts().empty());
-    EXPECT_EQ(sent({"drop table"}), QStringList{"drop table if exists `gam``ma`"});
+    EXPECT_EQ(sent({"drop table"}), QStringList{"drop table if exists " + qualified("gam`ma")});
     EXPECT_EQ(tableNames(), (QStringList{"alpha", "be ta"}));
 }
 
@@ -230,7 +230,7 @@ TEST_F(TableCommandsTest, EmptyDeletesEveryRowAndRecountsTheNode)
         EXPECT_EQ(prompter.prompts(), (std::vector<Prompt>{{Kind::YesNo, kEmptyQuestion}}));
         EXPECT_EQ(admin->select("select count(*) from " + qualified("alpha")).text(0, 0), c.rowsLeft);
     }
-    EXPECT_EQ(sent({"delete"}), QStringList{"delete from `alpha`"});
+    EXPECT_EQ(sent({"delete"}), QStringList{"delete from " + qualified("alpha")});
     EXPECT_TRUE(tableNode("alpha")->text().contains("(0)")) << tableNode("alpha")->text().toStdString();
 
     // Without confirmation mode nothing is asked.
@@ -271,8 +271,9 @@ TEST_F(TableCommandsTest, RenameQuotesBothNamesAndListsTheFolderAgain)
         QString statement;
     };
     const Case cases[] = {
-        {"alpha", "new `one", "rename table `alpha` to `new ``one`"},
-        {"be ta", "zeta; drop table x", "rename table `be ta` to `zeta; drop table x`"},
+        {"alpha", "new `one", "rename table " + qualified("alpha") + " to " + qualified("new `one")},
+        {"be ta", "zeta; drop table x",
+         "rename table " + qualified("be ta") + " to " + qualified("zeta; drop table x")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to.toStdString());
@@ -326,9 +327,9 @@ TEST_F(TableCommandsTest, ChangeTableType)
         EXPECT_EQ(prompter.texts(), c.messages);
         EXPECT_EQ(engineOf("be ta"), c.engineAfter);
     }
-    EXPECT_EQ(sent({"alter"}),
-              (QStringList{"alter table `be ta` ENGINE = MyISAM", "alter table `be ta` ENGINE = InnoDB",
-                           "alter table `be ta` ENGINE = ISAM", "alter table `be ta` ENGINE = BDB"}));
+    const QString alter = "alter table " + qualified("be ta");
+    EXPECT_EQ(sent({"alter"}), (QStringList{alter + " ENGINE = MyISAM", alter + " ENGINE = InnoDB",
+                                            alter + " ENGINE = ISAM", alter + " ENGINE = BDB"}));
 }
 
 // ---- check -----------------------------------------------------------------------
@@ -343,7 +344,7 @@ TEST_F(TableCommandsTest, CheckTableOpensACheckWindowWithTheServersAnswer)
     ASSERT_NE(window, nullptr) << caption.toStdString();
     EXPECT_TRUE(window->SystemCheck);
     EXPECT_FALSE(window->btnEditEnable->isEnabled());
-    EXPECT_EQ(sent({"check"}), QStringList{"check table `gam``ma`"});
+    EXPECT_EQ(sent({"check"}), QStringList{"check table " + qualified("gam`ma")});
     ASSERT_GE(window->model()->rowCount(), 1);
     EXPECT_EQ(cell(window, 0, "Table"), kDatabase + ".gam`ma");
     EXPECT_EQ(cell(window, 0, "Op"), "check");

@@ -308,13 +308,14 @@ TEST(RenameInDefinition, ReplacesTheNameWhateverItHolds)
         QString expected;
     };
     const Case cases[] = {
-        {"CREATE TABLE items (\n  id int)", "CREATE TABLE `items_1` (\n  id int)"},
-        {"CREATE TABLE `a (b``c` (\n  id int)", "CREATE TABLE `items_1` (\n  id int)"},
-        {"CREATE TABLE items(id int)", "CREATE TABLE `items_1`(id int)"},
+        {"CREATE TABLE items (\n  id int)", "CREATE TABLE `sh``op`.`items_1` (\n  id int)"},
+        {"CREATE TABLE `a (b``c` (\n  id int)", "CREATE TABLE `sh``op`.`items_1` (\n  id int)"},
+        {"CREATE TABLE items(id int)", "CREATE TABLE `sh``op`.`items_1`(id int)"},
         {"CREATE ALGORITHM=UNDEFINED VIEW v AS select 1", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(admin::RenameInDefinition(c.create, "items_1"), c.expected) << c.create.toStdString();
+        EXPECT_EQ(admin::RenameInDefinition(c.create, "sh`op", "items_1"), c.expected)
+            << c.create.toStdString();
 }
 
 } // namespace

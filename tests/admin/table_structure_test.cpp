@@ -636,7 +636,8 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
              defineField({"weight", "decimal(6,2)", "No", "1.5", "comment 'kg'"});
          },
          {},
-         "alter table `items` add column `weight` decimal(6,2) not null default '1.5' comment 'kg'",
+         "alter table `tq struct``ure`.`items` add column `weight` decimal(6,2) not null default '1.5' "
+         "comment 'kg'",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(row(w, "weight"), "7|weight|decimal(6,2)|NO|1.50|-||-|-|-|");
          }},
@@ -645,7 +646,7 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
          "Rename field",
          [](Prompter& p) { p.answerText("remark"); },
          {{Kind::TextInput, "Enter new field name"}},
-         "alter table `items` change column `note` `remark` varchar(40)  default 'n/a'",
+         "alter table `tq struct``ure`.`items` change column `note` `remark` varchar(40)  default 'n/a'",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(row(w, "remark"), "4|remark|varchar(40)|YES|n/a|-|ix_note|-|x|-|");
          }},
@@ -654,28 +655,29 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
          "Change field type",
          [](Prompter& p) { p.answerText("bigint"); },
          {{Kind::TextInput, "Enter new type description"}},
-         "alter table `items` change column `qty` `qty` bigint not null  default '1'",
+         "alter table `tq struct``ure`.`items` change column `qty` `qty` bigint not null  default '1'",
          [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "qty"), "5|qty|bigint(20)|NO|1|-||x|x|-|"); }},
         {"Change default value",
          cell("code", "Default"),
          "Change default value",
          [](Prompter& p) { p.answerText("it's"); },
          {{Kind::TextInput, "Enter new default value"}},
-         "alter table `items` change column `code` `code` varchar(20) not null  default 'it\\'s'",
+         "alter table `tq struct``ure`.`items` change column `code` `code` varchar(20) not null  default "
+         "'it\\'s'",
          [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "code"), "3|code|varchar(20)|NO|it's|-||x|-|x|"); }},
         {"Add Key",
          cell("qty", "Key"),
          "Add Key",
          [](Prompter& p) { p.answerText("ix_qty"); },
          {{Kind::TextInput, "Enter Key name"}},
-         "alter table `items` add index `ix_qty` (`qty`)",
+         "alter table `tq struct``ure`.`items` add index `ix_qty` (`qty`)",
          [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "qty"), "5|qty|bigint(20)|NO|1|-|ix_qty|x|x|-|"); }},
         {"Drop Key",
          cell("remark", "Key"),
          "Drop Key",
          {},
          {},
-         "alter table `items` drop index `ix_note`",
+         "alter table `tq struct``ure`.`items` drop index `ix_note`",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(row(w, "remark"), "4|remark|varchar(40)|YES|n/a|-||-|x|-|");
          }},
@@ -687,7 +689,7 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
              p.answerText("uq_pair");
          },
          {{Kind::TextInput, "Enter unique key name"}},
-         "alter table `items` add unique `uq_pair` (`line_no`, `remark`)",
+         "alter table `tq struct``ure`.`items` add unique `uq_pair` (`line_no`, `remark`)",
          [&](const TfrmTableStruct* w) {
              EXPECT_EQ(pickerCaption, "Fields - unique key");
              EXPECT_EQ(headers(w).mid(7), QStringList({"Complex key ab_multi", "Complex key Zz_multi",
@@ -703,7 +705,7 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
              p.answerText("cx");
          },
          {{Kind::TextInput, "Enter index key name"}},
-         "alter table `items` add index `cx` (`remark`, `weight`)",
+         "alter table `tq struct``ure`.`items` add index `cx` (`remark`, `weight`)",
          [&](const TfrmTableStruct* w) {
              EXPECT_EQ(pickerCaption, "Fields - index key");
              EXPECT_EQ(headers(w).mid(7, 3),
@@ -715,7 +717,7 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
          "Drop Complex key",
          {},
          {},
-         "alter table `items` drop index `Zz_multi`",
+         "alter table `tq struct``ure`.`items` drop index `Zz_multi`",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(headers(w).mid(7), QStringList({"Complex key ab_multi", "Complex key cx",
                                                        "Unique key uq_code", "Unique key uq_pair", "Extra"}));
@@ -725,7 +727,7 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
          "Drop Unique key",
          {},
          {},
-         "alter table `items` drop index `uq_code`",
+         "alter table `tq struct``ure`.`items` drop index `uq_code`",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(headers(w).mid(7), QStringList({"Complex key ab_multi", "Complex key cx",
                                                        "Unique key uq_pair", "Extra"}));
@@ -735,7 +737,7 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
          "Drop Primary key",
          {},
          {},
-         "alter table `items` drop primary key",
+         "alter table `tq struct``ure`.`items` drop primary key",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(row(w, "order_id"), "1|order_id|int(11)|NO||-||-|-|-|");
              EXPECT_EQ(row(w, "line_no"), "2|line_no|smallint(6)|NO||-||-|-|x|");
@@ -747,7 +749,7 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
              pickFields({"line_no", "order_id"}, &pickerCaption);
          },
          {},
-         "alter table `items` add primary key  (`order_id`, `line_no`)",
+         "alter table `tq struct``ure`.`items` add primary key  (`order_id`, `line_no`)",
          [&](const TfrmTableStruct* w) {
              EXPECT_EQ(pickerCaption, "Fields - primary key key");
              EXPECT_EQ(row(w, "order_id"), "1|order_id|int(11)|NO||x||-|-|-|");
@@ -762,7 +764,7 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
          },
          {{Kind::YesNo, "You are going to drop a column [weight]! This action will REALLY remove the column "
                         "from the table!\r\n\r\nAre you sure?"}},
-         "alter table `items` drop column `weight`",
+         "alter table `tq struct``ure`.`items` drop column `weight`",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(rowOf(w, "weight"), -1);
              // The index over remark and weight is left over remark alone.
@@ -928,59 +930,59 @@ TEST_F(TableStructureTest, AServerErrorIsShownWithItsMessageAndTheGridStillReloa
          Spot{},
          "Drop field",
          {},
-         "alter table `items` drop column ``",
+         "alter table `tq struct``ure`.`items` drop column ``",
          "ERROR!\r\n\r\nCan't drop column!\r\n\r\nCan't DROP COLUMN ``; check that it exists",
          {}},
         {"Rename field to a name in use",
          cell("note", "Field"),
          "Rename field",
          answerText("code"),
-         "alter table `items` change column `note` `code` varchar(40)  default 'n/a'",
+         "alter table `tq struct``ure`.`items` change column `note` `code` varchar(40)  default 'n/a'",
          "ERROR!\r\n\r\nCan't rename column!\r\n\r\nDuplicate column name 'code'",
          {}},
         {"Change field type to an unknown type",
          cell("qty", "Type"),
          "Change field type",
          answerText("no_such_type"),
-         "alter table `items` change column `qty` `qty` no_such_type not null  default '1'",
+         "alter table `tq struct``ure`.`items` change column `qty` `qty` no_such_type not null  default '1'",
          "ERROR!\r\n\r\nCan't change field type!\r\n\r\nUnknown data type: 'no_such_type'",
          {}},
         {"Change default value to text on a number",
          cell("qty", "Default"),
          "Change default value",
          answerText("abc"),
-         "alter table `items` change column `qty` `qty` int(11) not null  default 'abc'",
+         "alter table `tq struct``ure`.`items` change column `qty` `qty` int(11) not null  default 'abc'",
          "ERROR!\r\n\r\nCan't change field type!\r\n\r\nInvalid default value for 'qty'",
          {}},
         {"Add Key with a name in use",
          cell("qty", "Key"),
          "Add Key",
          answerText("ix_note"),
-         "alter table `items` add index `ix_note` (`qty`)",
+         "alter table `tq struct``ure`.`items` add index `ix_note` (`qty`)",
          "ERROR!\r\n\r\nDuplicate key name 'ix_note'",
          {}},
         {"Add Primary key beside the one there",
          header("Primary"),
          "Add Primary key",
          [](Prompter&) { pickFields({"qty"}); },
-         "alter table `items` add primary key  (`qty`)",
+         "alter table `tq struct``ure`.`items` add primary key  (`qty`)",
          "ERROR!\r\n\r\nCan't create key!\r\n\r\nMultiple primary key defined",
          {}},
         {"Add field with an empty default on a number", header("Field"), "Add field",
          [](Prompter&) {
              defineField({"n", "int", "Yes", "", ""});
          },
-         "alter table `items` add column `n` int default ''",
+         "alter table `tq struct``ure`.`items` add column `n` int default ''",
          "ERROR!\r\n\r\nCan't create field!\r\n\r\nInvalid default value for 'n'",
          [](const TfrmTableStruct* w) { EXPECT_EQ(rowOf(w, "n"), -1); }},
         // Another client changed the table while it was shown.
         {"Drop Key of an index dropped meanwhile", cell("note", "Key"), "Drop Key",
          [&](Prompter&) { admin->execute("alter table " + items + " drop index ix_note"); },
-         "alter table `items` drop index `ix_note`", "Can't drop key!",
+         "alter table `tq struct``ure`.`items` drop index `ix_note`", "Can't drop key!",
          [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "note"), "4|note|varchar(40)|YES|n/a|-||-|x|-|"); }},
         {"Drop Complex key dropped meanwhile", header("Complex key Zz_multi"), "Drop Complex key",
          [&](Prompter&) { admin->execute("alter table " + items + " drop index Zz_multi"); },
-         "alter table `items` drop index `Zz_multi`",
+         "alter table `tq struct``ure`.`items` drop index `Zz_multi`",
          "ERROR!\r\n\r\nCan't drop key!\r\n\r\nCan't DROP INDEX `Zz_multi`; check that it exists",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(headers(w).mid(7),
@@ -988,14 +990,14 @@ TEST_F(TableStructureTest, AServerErrorIsShownWithItsMessageAndTheGridStillReloa
          }},
         {"Drop Unique key dropped meanwhile", header("Unique key uq_code"), "Drop Unique key",
          [&](Prompter&) { admin->execute("alter table " + items + " drop index uq_code"); },
-         "alter table `items` drop index `uq_code`",
+         "alter table `tq struct``ure`.`items` drop index `uq_code`",
          "ERROR!\r\n\r\nCan't drop key!\r\n\r\nCan't DROP INDEX `uq_code`; check that it exists",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(headers(w).mid(7), QStringList({"Complex key ab_multi", "Extra"}));
          }},
         {"Drop Primary key dropped meanwhile", header("Primary"), "Drop Primary key",
          [&](Prompter&) { admin->execute("alter table " + items + " drop primary key"); },
-         "alter table `items` drop primary key",
+         "alter table `tq struct``ure`.`items` drop primary key",
          "ERROR!\r\n\r\nCan't drop primary key!\r\n\r\nCan't DROP INDEX `PRIMARY`; check that it exists",
          [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "order_id"), "1|order_id|int(11)|NO||-||-|"); }},
     };
@@ -1022,7 +1024,7 @@ TEST_F(TableStructureTest, HostileNamesGoThroughEveryCommandAsNames)
 {
     TfrmTableStruct* window = open(kOdd);
     ASSERT_NE(window, nullptr);
-    const QString alter = "alter table `it's ``odd``; t` ";
+    const QString alter = "alter table `tq struct``ure`.`it's ``odd``; t` ";
     const std::vector<Step> steps = {
         {"Rename field",
          cell("we`ird", "Field"),
@@ -1161,8 +1163,10 @@ TEST_F(TableStructureTest, SakilaRenameAndTypeChangeKeepTheRestOfTheDefinition)
     prompter.answerText("film title");
     choose(film, cell("title", "Field"), "Rename field");
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(' ').toStdString();
-    EXPECT_EQ(sent("alter table"),
-              QStringList{"alter table `film` change column `title` `film title` varchar(255) not null"});
+    EXPECT_EQ(
+        sent("alter table"),
+        QStringList{
+            "alter table `tq struct``ure`.`film` change column `title` `film title` varchar(255) not null"});
     EXPECT_EQ(showCreate("film"), filmAfter);
     EXPECT_EQ(row(film, "film title"), "2|film title|varchar(255)|NO||-|idx_title|");
 
@@ -1179,7 +1183,8 @@ TEST_F(TableStructureTest, SakilaRenameAndTypeChangeKeepTheRestOfTheDefinition)
     choose(rental, cell("last_update", "Type"), "Change field type");
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(' ').toStdString();
     EXPECT_EQ(sent("alter table").mid(1),
-              QStringList{"alter table `rental` change column `last_update` `last_update` datetime not null  "
+              QStringList{"alter table `tq struct``ure`.`rental` change column `last_update` `last_update` "
+                          "datetime not null  "
                           "default current_timestamp() on update current_timestamp()"});
     EXPECT_EQ(showCreate("rental"), rentalAfter);
     EXPECT_EQ(row(rental, "last_update"),

@@ -78,9 +78,9 @@ TEST_F(TableWindow, OpensATableFromItsNode)
         EXPECT_EQ(menuEntries.back(), table->TreePath);
         EXPECT_EQ(window->TreeNode, node);
         EXPECT_FALSE(window->isEditing());
-        // The name goes into the statement quoted.
+        // The name goes into the statement quoted, with its database.
         EXPECT_EQ(loggedStatements(window->ZMySqlQuery.connection(), "select * from").last(),
-                  "select * from " + db::quoteIdentifier(c.table));
+                  "select * from " + qualified(c.table));
         const std::optional<QDateTime> visited =
             activity.lastShow("Ostrel.Main." + tabletest::databaseName() + ".tables." + c.table);
         ASSERT_TRUE(visited.has_value());

@@ -499,7 +499,7 @@ TEST_F(NavigatorTest, AListingSendsUseShowTablesAndOneCountPerTable)
     // The server logs a statement without its final ";".
     QStringList expected = {"use `nav``log`", "show tables"};
     for (const QString& name : names)
-        expected << "select COUNT(*) from " + quoted(name);
+        expected << "select COUNT(*) from `nav``log`." + quoted(name);
     EXPECT_EQ(test::generalLog(thread), expected);
     EXPECT_TRUE(childTexts(tables).contains("odd`name  (2)"));
 
@@ -509,7 +509,7 @@ TEST_F(NavigatorTest, AListingSendsUseShowTablesAndOneCountPerTable)
              << "show tables";
     for (const QString& name : names)
         expected << "use `nav``log`"
-                 << "select COUNT(*) from " + quoted(name);
+                 << "select COUNT(*) from `nav``log`." + quoted(name);
     EXPECT_EQ(test::generalLog(thread), expected);
 }
 
