@@ -108,7 +108,8 @@ bool GridView::setCurrentToNull()
 {
     ResultModel* m = resultModel();
     const QModelIndex cell = currentIndex();
-    if (!m || !m->isEditable() || !cell.isValid() || !(m->flags(cell) & Qt::ItemIsEditable))
+    // Any cell, BLOBs too: they aren't typed into, but NULL is set here.
+    if (!m || !m->isEditable() || !cell.isValid())
         return false;
     if (state() == QAbstractItemView::EditingState) {
         if (QWidget* editor = indexWidget(cell))

@@ -81,7 +81,7 @@ public:
     // editable; a window puts it on its grid's context menu.
     QAction* setNullAction() const { return setNullAction_; }
     // Makes the current cell NULL (an editor open on it is dropped); false
-    // when the grid isn't editing or the cell can't be edited.
+    // when the grid isn't editing.
     bool setCurrentToNull();
 
 protected:

@@ -33,7 +33,8 @@ qsizetype TableQuery::open(grid::ResultModel& model)
 {
     // The grid's filters and sort, or, after an open that failed (and left
     // the grid without rows or columns), the ones it had before that.
-    const GridState view = held_ ? *held_ : GridState{model.filters(), model.sortColumn(), model.sortOrder()};
+    const GridState state =
+        held_ ? *held_ : GridState{model.filters(), model.sortColumn(), model.sortOrder()};
     db::ResultSet rows;
     try {
         connectIfNeeded();
@@ -45,7 +46,7 @@ qsizetype TableQuery::open(grid::ResultModel& model)
     } catch (...) {
         // A grid that still shows its rows keeps its own filters.
         if (model.columnCount() == 0)
-            held_ = view;
+            held_ = state;
         throw;
     }
     held_.reset();
@@ -53,11 +54,11 @@ qsizetype TableQuery::open(grid::ResultModel& model)
     const QString key = keyFieldOf(rows);
     model.setResult(std::move(rows));
     model.setKeyField(key);
-    if (model.filters() != view.filters)
-        model.setFilters(view.filters);
-    if (view.sortColumn >= 0 && view.sortColumn < model.columnCount() &&
-        model.sortColumn() != view.sortColumn)
-        model.sort(view.sortColumn, view.sortOrder);
+    if (model.filters() != state.filters)
+        model.setFilters(state.filters);
+    if (state.sortColumn >= 0 && state.sortColumn < model.columnCount() &&
+        model.sortColumn() != state.sortColumn)
+        model.sort(state.sortColumn, state.sortOrder);
     return count;
 }
 
