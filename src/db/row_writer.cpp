@@ -30,7 +30,6 @@ bool holdsBytes(const Field& f)
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
     case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_BIT:
     case MYSQL_TYPE_GEOMETRY:
         return true;
     default:
@@ -57,11 +56,19 @@ QString textCondition(const QString& column, const QString& quotedText)
         .arg(column, quotedText);
 }
 
-// A BIT column compares as a number, and X'...' in a comparison is a string;
-// its bytes compare as bytes.
-QString bytesOf(const Field& f, const QString& column)
+bool isBits(const Field& f)
 {
-    return f.type == MYSQL_TYPE_BIT ? QStringLiteral("CAST(%1 AS BINARY)").arg(column) : column;
+    return f.type == MYSQL_TYPE_BIT;
+}
+
+// A BIT value is its bytes, big-endian; it goes in as the number they make.
+// (X'...' would be taken as a string: each byte a character, converted.)
+QString bitsLiteral(const QByteArray& bytes)
+{
+    quint64 value = 0;
+    for (const char c : bytes)
+        value = (value << 8) | static_cast<unsigned char>(c);
+    return QString::number(value);
 }
 
 DbError ownError(const QString& message)
@@ -185,6 +192,8 @@ QString RowWriter::literal(int column, const std::optional<QByteArray>& value) c
 {
     if (!value)
         return QStringLiteral("NULL");
+    if (isBits(fields_[size_t(column)]))
+        return bitsLiteral(*value);
     if (holdsBytes(fields_[size_t(column)]))
         return Connection::quoteBytes(*value);
     return connection_.quoteString(QString::fromUtf8(*value));
@@ -204,8 +213,8 @@ QString RowWriter::rowCondition(const RowValues& before) const
                 conditions << column + QStringLiteral(" IS NULL");
             else if (isFloating(f))
                 conditions << textCondition(column, literal(i, value));
-            else if (holdsBytes(f))
-                conditions << bytesOf(f, column) + QStringLiteral(" = ") + literal(i, value);
+            else if (isBits(f) || holdsBytes(f))
+                conditions << column + QStringLiteral(" = ") + literal(i, value);
             else
                 conditions << column + QStringLiteral(" = ") + literal(i, value);
         }
@@ -220,8 +229,8 @@ QString RowWriter::rowCondition(const RowValues& before) const
         const std::optional<QByteArray>& value = before[size_t(i)];
         if (!value)
             conditions << column + QStringLiteral(" <=> NULL");
-        else if (holdsBytes(f))
-            conditions << bytesOf(f, column) + QStringLiteral(" <=> ") + literal(i, value);
+        else if (isBits(f) || holdsBytes(f))
+            conditions << column + QStringLiteral(" <=> ") + literal(i, value);
         else
             conditions << textCondition(column, literal(i, value));
     }

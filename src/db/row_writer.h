@@ -19,9 +19,10 @@ using RowValues = std::vector<std::optional<QByteArray>>;
 
 // Writes a grid's edits back to the table a result came from: a changed row
 // is updated by its primary key, a new row inserted, a deleted row deleted.
-// Values go in as escaped literals (binary columns as hexadecimal), NULL stays
-// NULL. Without a primary key a row is matched on all its columns, NULL-safe,
-// and at most one row changes. Every call throws DbError with the server's
+// Values go in as escaped literals (binary columns as hexadecimal, BIT
+// columns, whose values are big-endian bytes, as the number those make), NULL
+// stays NULL. Without a primary key a row is matched on all its columns,
+// NULL-safe, and at most one row changes. Every call throws DbError with the server's
 // message when the server rejects it, and a DbError of its own when the row
 // to change is no longer there.
 //

@@ -109,7 +109,8 @@ constexpr const char* kHtmlStyle =
     "table{border-collapse:collapse;font-family:Tahoma,sans-serif;font-size:9pt}"
     "th,td{border:1px solid #c0c0c0;padding:2px 6px;white-space:pre-wrap;vertical-align:top}"
     "th{background:#e8e8e8;text-align:left}"
-    "td.number{text-align:right}";
+    "td.number{text-align:right}"
+    "td.null::before{content:\"(NULL)\";color:#808080;font-style:italic}";
 
 } // namespace
 
@@ -142,15 +143,25 @@ std::optional<QString> writeHtml(const ExportTable& table, const QString& path)
     head += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
     out.write(head.toUtf8());
 
+    // A NULL cell is empty and of the class "null", which the page shows as
+    // (NULL); an empty string is an empty cell.
     std::vector<QString> openCell;
-    for (int column : table.columns)
-        openCell.push_back(isNumberColumn(table, column) ? QStringLiteral("<td class=\"number\">")
-                                                         : QStringLiteral("<td>"));
+    std::vector<QString> nullCell;
+    for (int column : table.columns) {
+        const bool number = isNumberColumn(table, column);
+        openCell.push_back(number ? QStringLiteral("<td class=\"number\">") : QStringLiteral("<td>"));
+        nullCell.push_back(number ? QStringLiteral("<td class=\"number null\"></td>")
+                                  : QStringLiteral("<td class=\"null\"></td>"));
+    }
     const int rows = table.model.rowCount();
     for (int row = 0; row < rows && out.isOpen(); ++row) {
         QString line = QStringLiteral("<tr>");
-        for (size_t i = 0; i < table.columns.size(); ++i)
-            line += openCell[i] + escaped(cellText(table, row, table.columns[i])) + QLatin1String("</td>");
+        for (size_t i = 0; i < table.columns.size(); ++i) {
+            const int column = table.columns[i];
+            line += table.model.isNull(row, column)
+                        ? nullCell[i]
+                        : openCell[i] + escaped(cellText(table, row, column)) + QLatin1String("</td>");
+        }
         line += QLatin1String("</tr>\n");
         out.write(line.toUtf8());
     }
@@ -174,8 +185,12 @@ std::optional<QString> writeXml(const ExportTable& table, const QString& path)
         QString line = QStringLiteral("    <row>");
         for (int column : table.columns) {
             const QString value = cellText(table, row, column);
-            line += value.isEmpty() ? QStringLiteral("<value/>")
-                                    : QLatin1String("<value>") + escaped(value) + QLatin1String("</value>");
+            if (table.model.isNull(row, column))
+                line += QStringLiteral("<value null=\"true\"/>");
+            else if (value.isEmpty())
+                line += QStringLiteral("<value/>");
+            else
+                line += QLatin1String("<value>") + escaped(value) + QLatin1String("</value>");
         }
         line += QLatin1String("</row>\n");
         out.write(line.toUtf8());

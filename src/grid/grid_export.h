@@ -18,6 +18,7 @@ enum class ExportFormat
     Excel, // .xlsx: numeric columns as numbers, everything else as text
     Html,  // one table; well-formed, so an XML reader reads it too
     Xml,   // <dataset> with the captions under <fields> and one <row> per row
+           // of <value>s; a NULL is <value null="true"/>
     Text,  // tab-separated values, a first line of captions
 };
 
@@ -44,7 +45,9 @@ const std::vector<ExportFormat>& exportFormats();
 // The rows that go into a file: every row of `model` in the order the grid
 // shows them (sorted, filtered), the cells of `columns` in the given order,
 // as the grid shows them (binary columns as their placeholder); a NULL
-// becomes an empty cell. `title` names the document inside HTML and XML.
+// becomes an empty cell, marked as NULL where the format can say so (HTML:
+// class "null", shown as (NULL); XML: null="true"), so it stays apart from an
+// empty string there. `title` names the document inside HTML and XML.
 struct ExportTable
 {
     const ResultModel& model;

@@ -1,14 +1,14 @@
 #include "grid/grid_view.h"
 
 #include "grid/filter_dialog.h"
+#include "grid/grid_delegate.h"
 #include "grid/result_model.h"
 #include "ui/prompter.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <memory>
@@ -23,21 +23,6 @@ const QColor AlternateRowColor(0xF4, 0xF4, 0xFF);
 constexpr int MaxMeasuredChars = 300;
 // The space a cell takes beside its text (margins and focus frame).
 constexpr int CellPadding = 12;
-
-// Commits an editor only when the user changed its text, so that opening and
-// leaving the editor of a NULL cell doesn't turn NULL into ''.
-class GridDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified())
-            return;
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-};
 
 } // namespace
 
@@ -67,6 +52,16 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setItemDelegate(new GridDelegate(this));
+
+    setNullAction_ = new QAction(tr("Set to NULL"), this);
+    setNullAction_->setObjectName(QStringLiteral("acSetNull"));
+    setNullAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    // Also while the cell's editor has the focus: what was typed gives way to NULL.
+    setNullAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    setNullAction_->setEnabled(false);
+    setNullAction_->setVisible(false);
+    addAction(setNullAction_);
+    connect(setNullAction_, &QAction::triggered, this, &GridView::setCurrentToNull);
 
     // Fixed row heights keep a million rows cheap to lay out.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -104,6 +99,23 @@ void GridView::applyEditable(bool editable)
 {
     setEditTriggers(editable ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                              : QAbstractItemView::NoEditTriggers);
+    // Hidden from menus and without its shortcut while the grid is read-only.
+    setNullAction_->setEnabled(editable);
+    setNullAction_->setVisible(editable);
+}
+
+bool GridView::setCurrentToNull()
+{
+    ResultModel* m = resultModel();
+    const QModelIndex cell = currentIndex();
+    // Any cell, BLOBs too: they aren't typed into, but NULL is set here.
+    if (!m || !m->isEditable() || !cell.isValid())
+        return false;
+    if (state() == QAbstractItemView::EditingState) {
+        if (QWidget* editor = indexWidget(cell))
+            QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
+    return m->setNull(cell.row(), cell.column());
 }
 
 int GridView::captionWidth(const QString& caption)

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class QAction;
 class QMenu;
 
 namespace grid {
@@ -21,9 +22,11 @@ class ResultModel;
 // or clears the column's filter.
 //
 // With an editable ResultModel, typing or F2 edits the cell, Enter moves to the
-// next cell (after a row's last cell, to the next row's first), Escape drops
-// the current row's unwritten edit, and leaving a changed row writes it; a
-// failed write is shown through ui::prompter() and the grid stays on the row.
+// next cell (after a row's last cell, to the next row's first), Ctrl+0 ("Set
+// to NULL") makes the current cell NULL, Escape drops the current row's
+// unwritten edit, and leaving a changed row writes it; a failed write is shown
+// through ui::prompter() and the grid stays on the row. NULL cells show
+// "(NULL)" in grey italics (GridDelegate).
 class GridView : public QTableView
 {
     Q_OBJECT
@@ -74,6 +77,13 @@ public:
     // Moves to the next cell as Enter does in editing.
     void moveToNextCell();
 
+    // "Set to NULL" (Ctrl+0): enabled and visible while the model is
+    // editable; a window puts it on its grid's context menu.
+    QAction* setNullAction() const { return setNullAction_; }
+    // Makes the current cell NULL (an editor open on it is dropped); false
+    // when the grid isn't editing.
+    bool setCurrentToNull();
+
 protected:
     void keyboardSearch(const QString& search) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -88,6 +98,7 @@ private:
     // Writes the pending edit of `row`; on failure says so and returns false.
     bool submitRow(int row);
 
+    QAction* setNullAction_ = nullptr;
     bool frozen_ = false;
     bool submitting_ = false;
     int bestFitRows_ = DefaultBestFitRows;

@@ -92,6 +92,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Edit role: the text typed ("" is an empty string, not NULL); an invalid
     // QVariant, or IsNullRole with true, sets NULL. Binary cells take a QByteArray.
+    // A BIT cell takes a number as it shows one (decimal, b'101', 0b101, 0x1F)
+    // and keeps its bytes; text that is no such number, or too big for the
+    // column, is refused: false, with the reason in lastError().
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // Sorting: stable, NULLs first when ascending, numbers by value, other
@@ -141,8 +144,11 @@ public:
     bool hasPendingEdits() const { return !pending_.empty(); }
     // Writes the row's edit (an update or an insert) through the row writer.
     // On failure returns false, lastError() holds the server's message and
-    // the edit stays; the model emits writeFailed() as well.
+    // the edit stays; the model emits writeFailed() as well. A blank new row
+    // (isBlankNewRow) is dropped instead: nothing is sent.
     bool submitRow(int row);
+    // A row added with insertRow() that has no cell set by the user yet.
+    bool isBlankNewRow(int row) const;
     // Writes every pending row; stops at the first failure.
     bool submitAll();
     // Drops the row's edit: a changed row shows its last written values again,

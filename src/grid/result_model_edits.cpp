@@ -5,6 +5,7 @@
 #include "db/db_error.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace grid {
 
@@ -13,10 +14,42 @@ namespace {
 // Deleting more rows than this at once resets the view instead of removing row by row.
 constexpr size_t MaxSingleRemovals = 64;
 
+// The number typed into a BIT(bits) cell as the cell's bytes (big-endian,
+// as the server sends them): decimal, b'101', 0b101 or 0x1F. Nothing when
+// the text is none of these or the number needs more bits than the column has.
+std::optional<QByteArray> typedBits(const QString& typed, unsigned long bits)
+{
+    QString text = typed.trimmed();
+    int base = 10;
+    if (text.size() >= 3 && text.startsWith(QLatin1String("b'"), Qt::CaseInsensitive) &&
+        text.endsWith(QLatin1Char('\''))) {
+        text = text.mid(2, text.size() - 3);
+        base = 2;
+    } else if (text.startsWith(QLatin1String("0b"), Qt::CaseInsensitive)) {
+        text = text.mid(2);
+        base = 2;
+    } else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        text = text.mid(2);
+        base = 16;
+    }
+    if (text.isEmpty() || text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    bool ok = false;
+    const quint64 value = text.toULongLong(&ok, base);
+    bits = std::clamp<unsigned long>(bits, 1, 64);
+    if (!ok || (bits < 64 && value >> bits != 0))
+        return std::nullopt;
+    QByteArray bytes(qsizetype((bits + 7) / 8), '\0');
+    for (qsizetype i = bytes.size() - 1, shift = 0; i >= 0; --i, shift += 8)
+        bytes[i] = char((value >> shift) & 0xFF);
+    return bytes;
+}
+
 } // namespace
 
 bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    lastError_.clear();
     if (!editable_ || !index.isValid() || size_t(index.row()) >= order_.size() ||
         index.column() >= result_.fieldCount())
         return false;
@@ -25,8 +58,27 @@ bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int r
         if (!value.toBool())
             return false;
     } else if (role == Qt::EditRole) {
-        if (value.isValid())
-            cell = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+        const db::Field& field = result_.field(index.column());
+        if (!value.isValid()) {
+            cell = std::nullopt;
+        } else if (value.typeId() == QMetaType::QByteArray) {
+            cell = value.toByteArray();
+        } else if (columnKind(field) == ColumnKind::Bits) {
+            // Shown as a number, so typed as one; kept as the bytes the server sends.
+            cell = typedBits(value.toString(), field.length);
+            if (!cell) {
+                lastError_ =
+                    tr("\"%1\" is not a value for the column %2, BIT(%3): type a number from 0 to %4, "
+                       "or its bits as b'101'.")
+                        .arg(value.toString(), field.name)
+                        .arg(field.length)
+                        .arg(field.length >= 64 ? std::numeric_limits<quint64>::max()
+                                                : (quint64(1) << field.length) - 1);
+                return false;
+            }
+        } else {
+            cell = value.toString().toUtf8();
+        }
     } else {
         return false;
     }
@@ -107,6 +159,18 @@ bool ResultModel::isPending(int row) const
     return source >= 0 && pending_.count(source) != 0;
 }
 
+bool ResultModel::isBlankNewRow(int row) const
+{
+    const qsizetype source = sourceRow(row);
+    if (source < 0 || !isAdded(source))
+        return false;
+    const size_t k = size_t(source - storedRows());
+    if (addedWritten_[k])
+        return false;
+    const std::vector<bool>& given = addedGiven_[k];
+    return std::none_of(given.begin(), given.end(), [](bool b) { return b; });
+}
+
 bool ResultModel::fail(int row, const QString& message)
 {
     lastError_ = message;
@@ -123,6 +187,11 @@ bool ResultModel::submitRow(int row)
         return true;
     if (!writer_)
         return fail(row, tr("This result can't be changed: it doesn't come from one table."));
+    if (isBlankNewRow(row)) {
+        // A row added and never typed into is no row to insert: it goes.
+        revertRow(row);
+        return true;
+    }
     try {
         const bool added = isAdded(source);
         const size_t k = added ? size_t(source - storedRows()) : 0;
@@ -152,8 +221,13 @@ bool ResultModel::submitRow(int row)
 
 bool ResultModel::submitAll()
 {
-    for (int row : pendingRows()) {
-        if (!submitRow(row))
+    // By stored row: a blank new row that goes moves the rows after it up.
+    std::vector<qsizetype> sources;
+    for (int row : pendingRows())
+        sources.push_back(sourceRow(row));
+    for (qsizetype source : sources) {
+        const int row = viewRow(source);
+        if (row >= 0 && !submitRow(row))
             return false;
     }
     return true;

@@ -259,6 +259,10 @@ void RecordNavigator::deleteRows()
         rows.push_back(currentRow());
     if (rows.empty())
         return;
+    const QString question = rows.size() == 1 ? QStringLiteral("Delete record?")
+                                              : QStringLiteral("Delete %1 records?").arg(rows.size());
+    if (ui::prompter().askYesNo(question) != ui::YesNo::Yes)
+        return;
     const bool deleted = model->deleteRows(rows);
     updateButtons();
     if (!deleted) {
@@ -285,6 +289,12 @@ void RecordNavigator::post()
     grid_->finishEditing(true);
     if (!model->isPending(row))
         return;
+    if (model->isBlankNewRow(row)) {
+        // Nothing typed: the new row goes, nothing is sent.
+        model->revertRow(row);
+        updateButtons();
+        return;
+    }
     const bool written = model->submitRow(row);
     updateButtons();
     if (!written) {

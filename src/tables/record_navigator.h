@@ -58,6 +58,7 @@ public:
     void nextPage();
     void last();
     void insert();
+    // Asks "Delete record?" (or "Delete N records?" for N selected rows) first.
     void deleteRows();
     void edit();
     void post();

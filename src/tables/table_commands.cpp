@@ -80,7 +80,7 @@ QString RepairCaption(const QString& checkCaption)
     return QStringLiteral("Repair ") + checkCaption.mid(6);
 }
 
-bool KillProcess(tree::TreeNode* current, db::Connection& scratch, qint64 id)
+bool KillProcess(tree::TreeNode* node, db::Connection& scratch, qint64 id)
 {
     const QString number = QString::number(id);
     if (!confirmed(QStringLiteral("You are going to kill process with ID = ") + number +
@@ -88,7 +88,7 @@ bool KillProcess(tree::TreeNode* current, db::Connection& scratch, qint64 id)
         return false;
 
     bool killed = false;
-    tree::TreeNode* serverNode = tree::FindServerNode(current);
+    tree::TreeNode* serverNode = tree::FindServerNode(node);
     if (auto* server = serverNode ? serverNode->objectAs<tree::TServerNode>() : nullptr) {
         try {
             if (tree::OpenScratchConnection(scratch, *server)) {

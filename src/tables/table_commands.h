@@ -49,10 +49,10 @@ QString RepairStatement(const QStringList& tables);
 QString RepairCaption(const QString& checkCaption);
 
 // Kill process: asks first when Idiotic is on, points the scratch connection
-// at the server of `current` (FindServerNode) and sends "kill <id>" on it,
-// and reports the outcome. False when the user said No (nothing was sent);
-// the caller reloads the list otherwise.
-bool KillProcess(tree::TreeNode* current, db::Connection& scratch, qint64 id);
+// at the server of `node` (FindServerNode; the process list's own server) and
+// sends "kill <id>" on it, and reports the outcome. False when the user said
+// No (nothing was sent); the caller reloads the list otherwise.
+bool KillProcess(tree::TreeNode* node, db::Connection& scratch, qint64 id);
 
 // Repair: the statement for the selected check rows, after the question
 // Idiotic asks for. nullopt when nothing is to be repaired or the user said No.

@@ -21,7 +21,7 @@ void TableGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     grid::ResultModel* model = resultModel();
     qsizetype source = -1;
     if (model && model->isEditable() && previous.isValid() && current.row() != previous.row() &&
-        model->isPending(previous.row()))
+        model->isPending(previous.row()) && !model->isBlankNewRow(previous.row()))
         source = model->sourceRow(previous.row());
     grid::GridView::currentChanged(current, previous);
     if (source < 0)

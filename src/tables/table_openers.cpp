@@ -92,6 +92,9 @@ TfrmTable* OpenResultWindow(const TableWindowServices& services, ResultWindowSpe
     window->setWindowTitle(spec.caption);
     window->SystemCheck = spec.systemCheck;
     window->SystemProcesslist = spec.systemProcesslist;
+    window->ServerNode = spec.serverNode ? spec.serverNode
+                         : services.tree ? tree::FindServerNode(services.tree->currentNode())
+                                         : nullptr;
     if (spec.listing)
         window->adoptConnection(std::move(spec.listing));
     else

@@ -36,6 +36,9 @@ struct ResultWindowSpec
     QString statement;
     bool systemCheck = false;
     bool systemProcesslist = false;
+    // The server the rows come from (the window's ServerNode). Unset: the
+    // server of the tree's current node, the node the opening command acts on.
+    tree::TreeNode* serverNode = nullptr;
     // Check and repair results: Best fit after opening, editing switched off.
     bool fitAndReadOnly = false;
     // Shown when the statement fails (the window stays).

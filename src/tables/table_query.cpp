@@ -38,30 +38,34 @@ void TableQuery::connectIfNeeded()
 
 qsizetype TableQuery::open(grid::ResultModel& model)
 {
-    connectIfNeeded();
-    // The rows the model holds go before the new ones arrive, so a reload of
-    // a big table never holds two copies; the filters and the sort are put
-    // back on the new rows. Should the statement fail, the grid is empty.
-    const std::vector<grid::ColumnFilter> filters = model.filters();
-    const int sortColumn = model.sortColumn();
-    const Qt::SortOrder sortOrder = model.sortOrder();
-    if (model.result().rowCount() > 0)
-        model.clear();
+    // The grid's filters and sort, or, after an open that failed (and left
+    // the grid without rows or columns), the ones it had before that.
+    const GridState state =
+        held_ ? *held_ : GridState{model.filters(), model.sortColumn(), model.sortOrder()};
     db::ResultSet rows;
     try {
+        connectIfNeeded();
+        // The rows the model holds go before the new ones arrive, so a reload
+        // of a big table never holds two copies.
+        if (model.result().rowCount() > 0)
+            model.clear();
         rows = connection_->select(statement_);
     } catch (...) {
-        model.setFilters(filters);
+        // A grid that still shows its rows keeps its own filters.
+        if (model.columnCount() == 0)
+            held_ = state;
         throw;
     }
+    held_.reset();
     const qsizetype count = rows.rowCount();
     const QString key = keyFieldOf(rows);
     model.setResult(std::move(rows));
     model.setKeyField(key);
-    if (model.filters() != filters)
-        model.setFilters(filters);
-    if (sortColumn >= 0 && sortColumn < model.columnCount() && model.sortColumn() != sortColumn)
-        model.sort(sortColumn, sortOrder);
+    if (model.filters() != state.filters)
+        model.setFilters(state.filters);
+    if (state.sortColumn >= 0 && state.sortColumn < model.columnCount() &&
+        model.sortColumn() != state.sortColumn)
+        model.sort(state.sortColumn, state.sortOrder);
     return count;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "grid/column_filter.h"
+
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -39,11 +43,12 @@ public:
     void setTable(const QString& database, const QString& table);
 
     // Runs the statement and puts every row into `model`, with the key field
-    // taken from the result's primary key. Before that, a connection that is
-    // closed is opened; when that fails "Can't connect to server!" is shown.
-    // Throws db::DbError (with the server's text) when the statement or the
-    // connection fails; the model then keeps what it had, filters included.
-    // Returns the row count.
+    // taken from the result's primary key and the grid's filters and sort put
+    // back. Before that, a connection that is closed is opened; when that
+    // fails "Can't connect to server!" is shown. Throws db::DbError (with the
+    // server's text) when the statement or the connection fails; the grid may
+    // then be empty, and its filters and sort are kept here until an open
+    // succeeds. Returns the row count.
     qsizetype open(grid::ResultModel& model);
 
     // The grid's key field for a result: the first column of its table's
@@ -56,11 +61,20 @@ public:
     std::unique_ptr<db::RowWriter> makeRowWriter(const db::ResultSet& rows) const;
 
 private:
+    // What the user set on the grid that outlives its rows.
+    struct GridState
+    {
+        std::vector<grid::ColumnFilter> filters;
+        int sortColumn = -1;
+        Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    };
+
     void connectIfNeeded();
 
     db::Connection* connection_ = nullptr;
     QString statement_;
     QString database_;
+    std::optional<GridState> held_; // set while the last open failed
 };
 
 } // namespace tables

@@ -79,6 +79,7 @@ TfrmTable::TfrmTable(TableWindowServices services, QWidget* parent)
     setObjectName(QStringLiteral("frmTable"));
     createActions();
     createGrid();
+    addGridEditCommands();
     createToolBar();
     createStatusBar();
 
@@ -142,6 +143,11 @@ void TfrmTable::createActions()
     pmGrid_->setObjectName(QStringLiteral("pmGrid"));
     pmGrid_->addAction(acKillProcess);
     pmGrid_->addAction(acRepairTable);
+}
+
+void TfrmTable::addGridEditCommands()
+{
+    pmGrid_->addAction(grid_->setNullAction());
 }
 
 void TfrmTable::createGrid()
@@ -393,6 +399,8 @@ void TfrmTable::treeNodeDeleted(tree::TreeNode* node)
 {
     if (node == TreeNode)
         TreeNode = nullptr;
+    if (node == ServerNode)
+        ServerNode = nullptr;
 }
 
 void TfrmTable::closeEvent(QCloseEvent* event)

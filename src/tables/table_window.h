@@ -47,6 +47,9 @@ public:
 
     // What the opener sets.
     tree::TreeNode* TreeNode = nullptr; // the table's node; none for the other kinds
+    // The server node the rows come from (process lists, check results):
+    // Kill process and Repair act on it, whatever node the tree has current.
+    tree::TreeNode* ServerNode = nullptr;
     bool SystemCheck = false;
     bool SystemProcesslist = false;
     QString BlobFieldName; // the caption of the column last double-clicked
@@ -117,6 +120,7 @@ private:
     void createActions();
     void createToolBar();
     void createGrid();
+    void addGridEditCommands();
     void createStatusBar();
     void showPopup(const QPoint& pos);
     void preparePopup();

@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace tables {
 
 void TfrmTable::acKillProcessExecute()
@@ -28,14 +30,13 @@ void TfrmTable::acKillProcessExecute()
     const qint64 id = model_->cellText(current.row(), 0).toLongLong(&isNumber);
     if (!isNumber)
         return;
-    if (KillProcess(services_.tree ? services_.tree->currentNode() : nullptr, *services_.scratch, id))
+    if (KillProcess(ServerNode, *services_.scratch, id))
         acReloadExecute();
 }
 
 void TfrmTable::acRepairTableExecute()
 {
-    tree::TreeNode* current = services_.tree ? services_.tree->currentNode() : nullptr;
-    tree::TreeNode* serverNode = tree::FindAncestorOfClass(current, QStringLiteral("TServerNode"));
+    tree::TreeNode* serverNode = tree::FindAncestorOfClass(ServerNode, QStringLiteral("TServerNode"));
     QStringList tables;
     for (int row : grid_->selectedRows())
         tables << model_->cellText(row, 0);
@@ -54,6 +55,7 @@ void TfrmTable::acRepairTableExecute()
     spec.caption = RepairCaption(windowTitle());
     spec.listing = std::move(listing);
     spec.statement = *statement;
+    spec.serverNode = serverNode;
     spec.fitAndReadOnly = true;
     spec.failureMessage = QStringLiteral("Can't repair table!");
     if (TfrmTable* repair = OpenResultWindow(services_, std::move(spec)))
@@ -141,7 +143,8 @@ QMenu* TfrmTable::gridMenu()
 void TfrmTable::showPopup(const QPoint& pos)
 {
     preparePopup();
-    if (acKillProcess->isVisible() || acRepairTable->isVisible())
+    const QList<QAction*> entries = pmGrid_->actions();
+    if (std::any_of(entries.begin(), entries.end(), [](const QAction* a) { return a->isVisible(); }))
         pmGrid_->exec(grid_->viewport()->mapToGlobal(pos));
 }
 

@@ -22,6 +22,8 @@ struct Sheet
     std::vector<QStringList> rows;
     // Excel: the cells stored as numbers, as "row:column" (0-based, row 0 the captions).
     QStringList numberCells;
+    // HTML and XML: the cells marked as NULL, "row:column" as above.
+    QStringList nullCells;
     QString error; // what made the file unreadable
 };
 
@@ -85,8 +87,14 @@ inline Sheet readHtml(const QString& path)
             sheet.captions << xml.readElementText();
         else if (xml.name() == QLatin1String("tr") && !sheet.captions.isEmpty())
             sheet.rows.emplace_back();
-        else if (xml.name() == QLatin1String("td"))
+        else if (xml.name() == QLatin1String("td")) {
+            const QStringList classes =
+                xml.attributes().value(QLatin1String("class")).toString().split(QLatin1Char(' '));
+            if (classes.contains(QLatin1String("null")))
+                sheet.nullCells
+                    << QStringLiteral("%1:%2").arg(sheet.rows.size()).arg(sheet.rows.back().size());
             sheet.rows.back() << xml.readElementText();
+        }
     }
     if (xml.hasError())
         sheet.error = xml.errorString();
@@ -104,8 +112,12 @@ inline Sheet readXml(const QString& path)
             sheet.captions << xml.readElementText();
         else if (xml.name() == QLatin1String("row"))
             sheet.rows.emplace_back();
-        else if (xml.name() == QLatin1String("value"))
+        else if (xml.name() == QLatin1String("value")) {
+            if (xml.attributes().value(QLatin1String("null")) == QLatin1String("true"))
+                sheet.nullCells
+                    << QStringLiteral("%1:%2").arg(sheet.rows.size()).arg(sheet.rows.back().size());
             sheet.rows.back() << xml.readElementText();
+        }
     }
     if (xml.hasError())
         sheet.error = xml.errorString();

@@ -131,6 +131,30 @@ TEST_F(ExportTest, TextSeparatesValuesByTabsWithNothingAroundARow)
     EXPECT_TRUE(text.endsWith(QStringLiteral("(BLOB 4 bytes)\n")));
 }
 
+// HTML and XML can say which empty cells are NULL; the hostile rows hold
+// NULLs and empty strings side by side (row "3": name NULL, note '').
+TEST_F(ExportTest, NullStaysApartFromAnEmptyStringWhereTheFormatCanSaySo)
+{
+    const std::vector<int> columns{0, 1, 2, 3};
+    QStringList expected; // "row:column", row 1 the first data row
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (model.isNull(row, columns[i]))
+                expected << QStringLiteral("%1:%2").arg(row + 1).arg(i);
+        }
+    }
+    ASSERT_EQ(expected, (QStringList{"2:1", "2:2"}));
+    for (ExportFormat format : {ExportFormat::Html, ExportFormat::Xml}) {
+        SCOPED_TRACE(grid::exportKind(format).caption.toStdString());
+        const QString path = file(QStringLiteral("nulls.") + extensionOf(format));
+        ASSERT_EQ(grid::writeExport(format, {model, columns, {}}, path), std::nullopt);
+        const Sheet sheet = readBack(format, path);
+        EXPECT_EQ(sheet.error, QString());
+        EXPECT_EQ(sheet.nullCells, expected);
+        EXPECT_EQ(sheet.rows.at(1), (QStringList{"3", "", "", ""})); // the empty note is no NULL
+    }
+}
+
 TEST(ExportControlCharacters, KeepEveryFileReadable)
 {
     // XML can't hold most control characters at all; the markup files show

@@ -3,6 +3,7 @@
 #include "grid/grid_view.h"
 
 #include "grid/filter_dialog.h"
+#include "grid/grid_delegate.h"
 #include "grid/result_model.h"
 #include "grid_fixtures.h"
 #include "support/scripted_prompter.h"
@@ -327,6 +328,55 @@ TEST_F(GridViewTest, LeavingARowThatCantBeWrittenSaysWhyAndStays)
     EXPECT_EQ(view.currentIndex().row(), 1);
     EXPECT_EQ(model.cellText(1, 1), "plantain");
     EXPECT_TRUE(model.isPending(1));
+}
+
+// NULL shows as "(NULL)" in grey italics; an empty string shows nothing, in
+// the grid's own look; both stay what they are to every reader of the model.
+TEST_F(GridViewTest, NullLooksApartFromAnEmptyString)
+{
+    show(makeResult({{"id", Long, 63}, {"note"}}, {{v("1"), Null}, {v("2"), v("")}, {v("3"), v("x")}}));
+    auto* delegate = qobject_cast<grid::GridDelegate*>(view.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const auto look = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.font = view.font();
+        delegate->initStyleOption(&option, model.index(row, 1));
+        return option;
+    };
+    const QStyleOptionViewItem null = look(0);
+    const QStyleOptionViewItem empty = look(1);
+    const QStyleOptionViewItem text = look(2);
+    EXPECT_EQ(null.text, "(NULL)");
+    EXPECT_TRUE(null.font.italic());
+    EXPECT_EQ(empty.text, "");
+    EXPECT_FALSE(empty.font.italic());
+    EXPECT_EQ(text.text, "x");
+    EXPECT_NE(null.palette.color(QPalette::Text), text.palette.color(QPalette::Text));
+    EXPECT_EQ(empty.palette.color(QPalette::Text), text.palette.color(QPalette::Text));
+
+    // Drawn, the NULL cell holds ink and the empty one none.
+    view.clearSelection();
+    view.setCurrentIndex({});
+    const QImage image = view.viewport()->grab().toImage();
+    const auto inked = [&](int row) {
+        const QRect cell = view.visualRect(model.index(row, 1)).adjusted(2, 2, -2, -2);
+        const QColor background = image.pixelColor(cell.topLeft());
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                if (image.pixelColor(x, y) != background)
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inked(0));
+    EXPECT_FALSE(inked(1));
+
+    // The model still says NULL for one and '' for the other.
+    EXPECT_TRUE(model.isNull(0, 1));
+    EXPECT_EQ(model.cellValue(1, 1), v(""));
+    EXPECT_EQ(model.index(0, 1).data().toString(), "");
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 using tables::RecordNavigator;
@@ -140,11 +142,13 @@ TEST_F(TableEdits, ChangeInsertAndDeleteRowsByKeyCompositeKeyAndNoKey)
         const int inserted = tabletest::rowWhere(*window->model(), c.insertedRow);
         ASSERT_GE(inserted, 0);
         window->grid()->setCurrentIndex(window->model()->index(inserted, 0));
+        prompter.answerYes();
         press(window, RecordNavigator::Delete);
         EXPECT_EQ(scalar("select count(*)" + where + c.insertedRows), "0");
         EXPECT_EQ(scalar("select count(*) from " + qualified(c.table)), count);
         EXPECT_EQ(node->text(), tables::TableNodeText(c.table, count.toInt()));
-        EXPECT_TRUE(prompter.prompts().empty());
+        EXPECT_EQ(prompter.prompts(), (std::vector<Prompt>{{Kind::YesNo, "Delete record?"}}));
+        prompter.clear();
         window->subWindow()->close();
     }
 }
@@ -206,10 +210,11 @@ TEST_F(TableEdits, OneOfTwoIdenticalRowsChangesAlone)
     ASSERT_TRUE(editAndLeave(window, tabletest::rowWhere(*window->model(), {{"page", "/start"}}),
                              {{"page", "/home"}}));
     window->grid()->setCurrentIndex(window->model()->index(tabletest::rowWhere(*window->model(), twin), 0));
+    prompter.answerYes();
     press(window, RecordNavigator::Delete);
     EXPECT_EQ(scalar("select count(*) from " + table + " where page = '/home'"), "1");
     EXPECT_EQ(scalar("select count(*) from " + table), "3");
-    EXPECT_TRUE(prompter.prompts().empty());
+    EXPECT_EQ(prompter.prompts(), (std::vector<Prompt>{{Kind::YesNo, "Delete record?"}}));
 }
 
 TEST_F(TableEdits, NullAndEmptyTextStayApart)
@@ -280,6 +285,96 @@ TEST_F(TableEdits, ARejectedWriteKeepsTheEdit)
     EXPECT_FALSE(model->isPending(row));
     EXPECT_EQ(model->cellText(row, model->result().fieldIndex("email")), "customer3@example.org");
     EXPECT_TRUE(window->subWindow()->close());
+}
+
+// The navigator's Delete asks first, naming how many rows go; No sends nothing.
+TEST_F(TableEdits, DeleteAsksFirst)
+{
+    tabletest::copySampleTables({"customers"});
+    TfrmTable* window = openForEditing("customers");
+    ASSERT_NE(window, nullptr);
+    const QString count = "select count(*) from " + qualified("customers");
+    const struct
+    {
+        int rows; // selected, from the first; 0: Ctrl+A
+        bool yes;
+        const char* question;
+        const char* left;
+    } cases[] = {
+        {1, false, "Delete record?", "1000"},
+        {0, false, "Delete 1000 records?", "1000"},
+        {3, true, "Delete 3 records?", "997"},
+        {1, true, "Delete record?", "996"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        prompter.clear();
+        tables::TableGrid* grid = window->grid();
+        grid->setCurrentIndex(window->model()->index(0, 0));
+        if (c.rows == 0) {
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            grid->selectionModel()->select(
+                QItemSelection(window->model()->index(0, 0), window->model()->index(c.rows - 1, 0)),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        c.yes ? prompter.answerYes() : prompter.answerNo();
+        QSignalSpy reloaded(window, &TfrmTable::reloaded);
+        window->navigator()->action(RecordNavigator::Delete)->trigger();
+        if (c.yes) {
+            EXPECT_TRUE(tabletest::waitFor([&] { return reloaded.count() > 0; }, 3000));
+        }
+        EXPECT_EQ(prompter.prompts(), (std::vector<Prompt>{{Kind::YesNo, c.question}}));
+        EXPECT_EQ(scalar(count), c.left);
+        EXPECT_EQ(window->model()->rowCount(), QString(c.left).toInt());
+    }
+}
+
+// A row added and never typed into is dropped, not inserted: on leaving it,
+// Post, Reload and closing the window; nothing is sent and nothing is said.
+TEST_F(TableEdits, ABlankNewRowIsDroppedNotInserted)
+{
+    tabletest::copySampleTables({"visit_log"});
+    const QString count = "select count(*) from " + qualified("visit_log");
+    const QString before = scalar(count);
+    const struct
+    {
+        const char* how;
+        std::function<void(TfrmTable*)> leave;
+    } cases[] = {
+        {"leaving the row", [](TfrmTable* w) { w->grid()->setCurrentIndex(w->model()->index(0, 0)); }},
+        {"Post", [](TfrmTable* w) { w->navigator()->action(RecordNavigator::Post)->trigger(); }},
+        {"Reload", [](TfrmTable* w) { w->acReload->trigger(); }},
+        {"closing", [](TfrmTable* w) { EXPECT_TRUE(w->subWindow()->close()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TfrmTable* window = openForEditing("visit_log");
+        ASSERT_NE(window, nullptr);
+        db::Connection* connection = window->ZMySqlQuery.connection();
+        const int rows = window->model()->rowCount();
+        window->navigator()->action(RecordNavigator::Insert)->trigger();
+        window->grid()->finishEditing(false);
+        EXPECT_EQ(window->model()->rowCount(), rows + 1);
+        const QPointer<TfrmTable> alive(window);
+        c.leave(window);
+        QCoreApplication::processEvents();
+        if (alive && window->isVisible()) {
+            EXPECT_EQ(window->model()->rowCount(), rows);
+            EXPECT_FALSE(window->model()->hasPendingEdits());
+            EXPECT_TRUE(window->subWindow()->close());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList inserts;
+        for (const QString& statement : test::generalLog(connection->threadId())) {
+            if (statement.startsWith("INSERT", Qt::CaseInsensitive))
+                inserts << statement;
+        }
+        EXPECT_EQ(inserts, QStringList());
+        EXPECT_EQ(scalar(count), before);
+        EXPECT_TRUE(prompter.prompts().empty());
+    }
 }
 
 } // namespace

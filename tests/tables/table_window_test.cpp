@@ -234,6 +234,46 @@ TEST_F(TableWindow, TheFilterSurvivesReload)
     EXPECT_TRUE(prompter.prompts().empty());
 }
 
+// A Reload that fails leaves the grid empty; the next one that works brings
+// the filter (and the sort) back, and writes it to the filter file.
+TEST_F(TableWindow, TheFilterSurvivesAFailedReload)
+{
+    tabletest::copySampleTables({"customers"});
+    TfrmTable* window = openTable("customers");
+    ASSERT_NE(window, nullptr);
+    grid::ResultModel* model = window->model();
+    const std::vector<grid::ColumnFilter> porto{{"city", grid::FilterOp::Equals, "Porto", ""}};
+    model->setFilter(porto.front());
+    model->sort(0, Qt::DescendingOrder);
+    window->acReload->trigger();
+    const QString filterFile = tables::FilterFilePath(window->windowTitle());
+    const auto fileFilter = [&] {
+        QFile file(filterFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray saved = fileFilter();
+    ASSERT_EQ(saved, model->filterData());
+
+    tabletest::otherClient().execute("rename table " + qualified("customers") + " to " +
+                                     qualified("customers_away"));
+    window->acReload->trigger();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().front().contains("doesn't exist"))
+        << prompter.messages().front().toStdString();
+    window->acReload->trigger(); // failing twice forgets nothing either
+    EXPECT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(fileFilter(), saved);
+
+    tabletest::otherClient().execute("rename table " + qualified("customers_away") + " to " +
+                                     qualified("customers"));
+    window->acReload->trigger();
+    EXPECT_EQ(model->filters(), porto);
+    EXPECT_EQ(model->rowCount(), 200);
+    EXPECT_EQ(model->sortColumn(), 0);
+    EXPECT_EQ(fileFilter(), saved);
+    EXPECT_EQ(prompter.messages().size(), 2);
+}
+
 // Red pixels in a row of the grid as drawn.
 int redPixels(TfrmTable* window, int row)
 {
@@ -308,7 +348,12 @@ TEST_F(CheckAndRepair, OnlyRowsWithAProblemAreRed)
     QMenu* menu = window->gridMenu();
     EXPECT_FALSE(window->acKillProcess->isVisible());
     EXPECT_TRUE(window->acRepairTable->isVisible());
-    EXPECT_EQ(menu->actions().size(), 2);
+    QList<QAction*> shown;
+    for (QAction* action : menu->actions()) {
+        if (action->isVisible())
+            shown << action;
+    }
+    EXPECT_EQ(shown, QList<QAction*>{window->acRepairTable});
 }
 
 TEST_F(CheckAndRepair, RepairOfTwoSelectedRowsIsOneStatement)
@@ -401,6 +446,55 @@ TEST_F(TableWindow, KillProcess)
     }
 }
 
+// A process list and a check result act on the server they were opened
+// on, whatever server the tree has current when the command runs.
+TEST_F(CheckAndRepair, KillAndRepairActOnTheWindowsOwnServer)
+{
+    store::options().Idiotic = 0;
+    // A second server that can't be reached, made current after the windows open.
+    auto [otherNode, other] = tree.addNode<tree::TServerNode>(tree.root(), QStringLiteral("Other"));
+    other->HostName = QStringLiteral("Other");
+    other->HostIP = QStringLiteral("127.0.0.1");
+    other->HostPort = QStringLiteral("1");
+    other->HostUser = QStringLiteral("nobody");
+    other->HostPass = QStringLiteral("nothing");
+
+    std::unique_ptr<db::Connection> victim = test::connectSandbox();
+    const QString id = QString::number(victim->threadId());
+    tables::ResultWindowSpec spec;
+    spec.caption = "Main processlist";
+    spec.listing = tables::OpenListingConnection(*serverNode->objectAs<tree::TServerNode>());
+    ASSERT_NE(spec.listing, nullptr);
+    spec.statement = "show processlist;";
+    spec.systemProcesslist = true;
+    TfrmTable* processes = tables::OpenResultWindow(services, std::move(spec));
+    ASSERT_NE(processes, nullptr);
+    TfrmTable* check = openCheckWindow();
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(processes->ServerNode, serverNode);
+    EXPECT_EQ(check->ServerNode, serverNode);
+    tree.setCurrentNode(otherNode);
+
+    const int row = tabletest::rowWhere(*processes->model(), {{"Id", id}});
+    ASSERT_GE(row, 0);
+    processes->grid()->setCurrentIndex(processes->model()->index(row, 0));
+    processes->acKillProcess->trigger();
+    EXPECT_EQ(prompter.prompts(),
+              (std::vector<Prompt>{{Kind::Information, "Process with ID = " + id + " terminated!"}}));
+    EXPECT_TRUE(tabletest::waitFor(
+        [&] { return scalar("select count(*) from information_schema.processlist where id = " + id) == "0"; },
+        3000));
+
+    check->grid()->selectionModel()->select(check->model()->index(1, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    check->acRepairTable->trigger();
+    TfrmTable* repair = windowCaptioned("Repair tables - Main." + tabletest::databaseName());
+    ASSERT_NE(repair, nullptr);
+    EXPECT_GE(repair->model()->rowCount(), 1);
+    EXPECT_EQ(repair->ServerNode, serverNode);
+    EXPECT_EQ(prompter.prompts().size(), 1u);
+}
+
 TEST_F(TableWindow, DoubleClickShowsTheFieldInTheBlobViewer)
 {
     tabletest::copySampleTables({"product_media"});
@@ -444,10 +538,15 @@ TEST_F(TableWindow, EditSwitchAndRecordNavigator)
     EXPECT_FALSE(insert->isEnabled());
     window->subWindow()->activateWindow();
     window->grid()->setFocus();
+    QAction* setNull = window->grid()->setNullAction();
+    EXPECT_FALSE(window->gridMenu()->actions().contains(setNull) && setNull->isVisible());
     QTest::keyClick(window->grid(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_TRUE(window->isEditing());
     EXPECT_TRUE(window->btnEditEnable->isChecked());
     EXPECT_TRUE(insert->isEnabled());
+    // The grid's context menu offers "Set to NULL" while editing.
+    EXPECT_TRUE(window->gridMenu()->actions().contains(setNull));
+    EXPECT_TRUE(setNull->isVisible() && setNull->isEnabled());
     QTest::keyClick(window->grid(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_FALSE(window->isEditing());
     EXPECT_FALSE(insert->isEnabled());
