@@ -576,7 +576,7 @@ TEST_F(UserAccountsTest, NewUndoesTheAccountItCreatedWhenTheGrantFails)
     EXPECT_TRUE(canLogIn("tq_kept", "old"));
 }
 
-TEST_F(UserAccountsTest, RolesAreNoAccountsOfTheList)
+TEST_F(UserAccountsTest, RolesAreLeftOutOfTheList)
 {
     // MariaDB lists the role with an empty host; 'tq_r'@'' would name the account 'tq_r'@'%'.
     createAccount("tq_r", "select");
