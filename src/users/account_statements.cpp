@@ -2,6 +2,8 @@
 
 #include "db/quoting.h"
 
+#include <algorithm>
+
 namespace users {
 
 namespace {
@@ -87,8 +89,9 @@ QString grantScope(const QString& database, const QString& table)
 {
     if (database.isEmpty())
         return QStringLiteral("*.*");
+    // At database level the server reads '_' and '%' in the name as wildcards.
     if (table.isEmpty())
-        return db::quoteIdentifier(database) + QStringLiteral(".*");
+        return db::quoteIdentifier(db::escapeLikePattern(database)) + QStringLiteral(".*");
     return db::qualifiedName(database, table);
 }
 
@@ -132,7 +135,10 @@ Statements newUserStatements(const NewUserRequest& request, const StringQuoter& 
     }
 
     const QString account = accountName(request.user, request.host, quote);
-    // GRANT no longer creates an account that has no password.
+    QString create = QStringLiteral("CREATE USER ") + account;
+    if (!request.password.isEmpty())
+        create += QStringLiteral(" IDENTIFIED BY ") + quote(request.password);
+    // On an account that exists already the GRANT sets the password.
     QString grant = QStringLiteral("GRANT ") +
                     privilegeList(request.allPrivileges, request.checkedPrivileges) + QStringLiteral(" ON ") +
                     grantScope(request.database, request.table) + QStringLiteral(" TO ") + account;
@@ -142,7 +148,7 @@ Statements newUserStatements(const NewUserRequest& request, const StringQuoter& 
         grant += QStringLiteral(" WITH ") + with;
 
     Statements result;
-    result.statements << QStringLiteral("CREATE USER IF NOT EXISTS ") + account << grant;
+    result.statements << create << grant;
     if (request.grantOption)
         result.statements << QStringLiteral("GRANT USAGE ON *.* TO ") + account +
                                  QStringLiteral(" WITH GRANT OPTION");
@@ -199,6 +205,18 @@ Statements privilegeChanges(const PrivilegeRecord& before, const PrivilegeRecord
         result.statements << alter;
     }
     return result;
+}
+
+PrivilegeLoss privilegeLoss(const PrivilegeRecord& before, const PrivilegeRecord& after)
+{
+    const auto none = [](const PrivilegeRecord& r) {
+        return std::none_of(r.privileges.begin(), r.privileges.end(), [](bool held) { return held; });
+    };
+    if (none(after) && !none(before))
+        return PrivilegeLoss::AllPrivileges;
+    if (before.privileges[kGrantPrivilege] && !after.privileges[kGrantPrivilege])
+        return PrivilegeLoss::GrantOption;
+    return PrivilegeLoss::None;
 }
 
 QString setPasswordStatement(const QString& user, const QString& host, const QString& password,

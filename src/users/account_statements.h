@@ -23,6 +23,8 @@ struct GlobalPrivilege
 };
 
 inline constexpr int kGlobalPrivilegeCount = 21;
+// Index of Grant_priv in globalPrivileges().
+inline constexpr int kGrantPrivilege = 10;
 
 // The privilege columns in the order the privilege record reads them.
 const std::array<GlobalPrivilege, kGlobalPrivilegeCount>& globalPrivileges();
@@ -71,7 +73,9 @@ struct Statements
 
 // "All", or "Usage" followed by ", " and each checked privilege.
 QString privilegeList(bool allPrivileges, const QStringList& checked);
-// "*.*", `db`.*, or `db`.`table`; a table without a database is ignored.
+// "*.*", `db`.*, or `db`.`table`; a table without a database is ignored. In
+// `db`.* the wildcards '_' and '%' are escaped, so the grant covers that one
+// database only.
 QString grantScope(const QString& database, const QString& table);
 // The account as 'user'@'host'.
 QString accountName(const QString& user, const QString& host, const StringQuoter& quote);
@@ -80,8 +84,10 @@ QString accountName(const QString& user, const QString& host, const StringQuoter
 // may be written (empty means "not given").
 std::optional<QString> checkLimit(const QString& caption, const QString& value);
 
-// The statements that create the account the dialog describes: the account
-// itself when it is new, the GRANT, and the grant option when asked for.
+// The statements that create the account the dialog describes: the CREATE
+// USER with the password, the GRANT, and the grant option when asked for. The
+// CREATE USER comes first; it fails when the account exists already, and then
+// the GRANT alone changes that account.
 Statements newUserStatements(const NewUserRequest& request, const StringQuoter& quote);
 
 // The statements that change the account from `before` to `after`: a GRANT or
@@ -89,6 +95,16 @@ Statements newUserStatements(const NewUserRequest& request, const StringQuoter& 
 // requirement and the limits that changed. Empty when nothing changed.
 Statements privilegeChanges(const PrivilegeRecord& before, const PrivilegeRecord& after,
                             const StringQuoter& quote);
+
+// What a change from `before` to `after` takes from an account that matters
+// when it is the one the program is logged in with.
+enum class PrivilegeLoss
+{
+    None,
+    GrantOption,   // the grant privilege
+    AllPrivileges, // every global privilege it held
+};
+PrivilegeLoss privilegeLoss(const PrivilegeRecord& before, const PrivilegeRecord& after);
 
 QString setPasswordStatement(const QString& user, const QString& host, const QString& password,
                              const StringQuoter& quote);

@@ -22,6 +22,26 @@ QString privilegeQuery()
                           " max_questions, max_updates, max_connections from mysql.user ");
 }
 
+// The server's error when CREATE USER names an account that exists.
+constexpr unsigned kCannotUser = 1396;
+
+QString ownAccountText(const QString& user, const QString& host)
+{
+    return QStringLiteral("the account this program is logged in with ('") + user + QStringLiteral("'@'") +
+           host + QStringLiteral("')");
+}
+
+QString lockOutQuestion(PrivilegeLoss loss, const QString& user, const QString& host)
+{
+    if (loss == PrivilegeLoss::AllPrivileges)
+        return QStringLiteral("You are going to take every global privilege from ") +
+               ownAccountText(user, host) +
+               QStringLiteral("!\r\n\r\nIt may no longer be able to administer this server or change its "
+                              "accounts.\r\n\r\nAre you sure?");
+    return QStringLiteral("You are going to take the grant privilege from ") + ownAccountText(user, host) +
+           QStringLiteral("!\r\n\r\nIt will no longer be able to change user accounts.\r\n\r\nAre you sure?");
+}
+
 } // namespace
 
 StringQuoter UserAccounts::quoter()
@@ -31,21 +51,38 @@ StringQuoter UserAccounts::quoter()
 
 bool UserAccounts::open(tree::TServerNode& server)
 {
+    hasRoleColumn_.reset();
     return tree::OpenScratchConnection(connection_, server);
+}
+
+QString UserAccounts::accountsOnly()
+{
+    if (!hasRoleColumn_) {
+        const db::ResultSet columns = connection_.query(QStringLiteral("select * from mysql.user limit 0"));
+        if (columns.fieldNames().isEmpty())
+            return {}; // unreadable: the statement that follows says why
+        hasRoleColumn_ = columns.fieldIndex(QStringLiteral("is_role")) >= 0;
+    }
+    return *hasRoleColumn_ ? QStringLiteral("is_role <> 'Y'") : QString();
 }
 
 db::ResultSet UserAccounts::loadAccounts()
 {
-    return connection_.select(QStringLiteral(
-        "select User, Host, IF(Grant_priv = 'Y', 'Administrator', '') as Type from mysql.user "));
+    QString sql = QStringLiteral(
+        "select User, Host, IF(Grant_priv = 'Y', 'Administrator', '') as Type from mysql.user ");
+    if (const QString filter = accountsOnly(); !filter.isEmpty())
+        sql += QStringLiteral("where ") + filter + QLatin1Char(' ');
+    return connection_.select(sql);
 }
 
 std::optional<bool> UserAccounts::isAdministrator(const QString& login)
 {
-    const db::ResultSet rows = connection_.query(
-        QStringLiteral("select IF(Grant_priv='Y', 'True', 'False') as Admin from mysql.user "
-                       "where User = ") +
-        connection_.quoteString(login) + QLatin1Char(' '));
+    QString sql = QStringLiteral("select IF(Grant_priv='Y', 'True', 'False') as Admin from mysql.user "
+                                 "where User = ") +
+                  connection_.quoteString(login) + QLatin1Char(' ');
+    if (const QString filter = accountsOnly(); !filter.isEmpty())
+        sql += QStringLiteral("and ") + filter + QLatin1Char(' ');
+    const db::ResultSet rows = connection_.query(sql);
     const int column = rows.fieldIndex(QStringLiteral("Admin"));
     if (rows.isEmpty() || column < 0)
         return std::nullopt;
@@ -77,6 +114,23 @@ std::optional<PrivilegeRecord> UserAccounts::readPrivileges(const QString& user,
     return record;
 }
 
+std::optional<std::pair<QString, QString>> UserAccounts::loggedInAccount()
+{
+    const db::ResultSet rows = connection_.query(QStringLiteral("select CURRENT_USER()"));
+    const QString name = rows.isEmpty() ? QString() : rows.text(0, 0);
+    const qsizetype at = name.lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return std::nullopt;
+    return std::pair{name.left(at), name.mid(at + 1)};
+}
+
+bool UserAccounts::isLoggedInAccount(const QString& user, const QString& host)
+{
+    const auto own = loggedInAccount();
+    // Host names are not case sensitive.
+    return own && own->first == user && own->second.compare(host, Qt::CaseInsensitive) == 0;
+}
+
 bool UserAccounts::sendPrivilegeStatements(const QStringList& statements)
 {
     try {
@@ -97,6 +151,10 @@ bool UserAccounts::apply(const PrivilegeRecord& before, const PrivilegeRecord& a
             ui::prompter().error(kCantSetPrivileges + changes.error);
             return false;
         }
+        const PrivilegeLoss loss = privilegeLoss(before, after);
+        if (loss != PrivilegeLoss::None && isLoggedInAccount(before.user, before.host) &&
+            ui::prompter().askYesNo(lockOutQuestion(loss, before.user, before.host)) != ui::YesNo::Yes)
+            return false;
         return sendPrivilegeStatements(changes.statements + QStringList{kFlushPrivileges});
     } catch (const db::DbError& e) { // the connection could not quote
         ui::prompter().error(kCantSetPrivileges + e.message());
@@ -106,10 +164,18 @@ bool UserAccounts::apply(const PrivilegeRecord& before, const PrivilegeRecord& a
 
 bool UserAccounts::deleteAccount(const QString& user, const QString& host)
 {
-    if (store::options().Idiotic == 1 &&
-        ui::prompter().askYesNo(QStringLiteral(
-            "You are going to delete the User from server!\r\n\r\nAre you sure?")) != ui::YesNo::Yes)
+    // Deleting the logged-in account is asked whatever the setting.
+    if (isLoggedInAccount(user, host)) {
+        if (ui::prompter().askYesNo(QStringLiteral("You are going to delete ") + ownAccountText(user, host) +
+                                    QStringLiteral("!\r\n\r\nThe program will not be able to log in to this "
+                                                   "server with it again.\r\n\r\nAre you sure?")) !=
+            ui::YesNo::Yes)
+            return false;
+    } else if (store::options().Idiotic == 1 &&
+               ui::prompter().askYesNo(QStringLiteral(
+                   "You are going to delete the User from server!\r\n\r\nAre you sure?")) != ui::YesNo::Yes) {
         return false;
+    }
     try {
         connection_.execute(dropUserStatement(user, host, quoter()));
         return true;
@@ -157,10 +223,27 @@ bool UserAccounts::createAccount(const NewUserRequest& request)
             ui::prompter().error(kCantSetPrivileges + statements.error);
             return false;
         }
-        QStringList all = statements.statements;
+        QStringList rest = statements.statements.mid(1);
         if (request.grantOption)
-            all << kFlushPrivileges;
-        return sendPrivilegeStatements(all);
+            rest << kFlushPrivileges;
+        bool created = false;
+        try {
+            connection_.execute(statements.statements.first());
+            created = true;
+        } catch (const db::DbError& e) {
+            if (e.code() != kCannotUser)
+                throw;
+            // The account exists: the GRANT changes it, and it stays whatever happens.
+        }
+        try {
+            for (const QString& statement : rest)
+                connection_.execute(statement);
+            return true;
+        } catch (const db::DbError&) {
+            if (created)
+                connection_.executeQuiet(dropUserStatement(request.user, request.host, quoter()));
+            throw;
+        }
     } catch (const db::DbError& e) {
         ui::prompter().error(kCantSetPrivileges + e.message());
         return false;

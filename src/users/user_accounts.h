@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace db {
 class ResultSet;
@@ -31,7 +32,8 @@ public:
     // false when the password question was cancelled.
     bool open(tree::TServerNode& server);
 
-    // User, Host and Type ("Administrator" or empty) of every account. Throws db::DbError.
+    // User, Host and Type ("Administrator" or empty) of every account; roles,
+    // which MariaDB keeps in mysql.user too, are left out. Throws db::DbError.
     db::ResultSet loadAccounts();
     // Whether `login`'s own row holds the grant privilege; nullopt when no row
     // says (none of that name, or unreadable).
@@ -39,23 +41,36 @@ public:
     // The account's row; nullopt when it is gone. Throws db::DbError.
     std::optional<PrivilegeRecord> readPrivileges(const QString& user, const QString& host);
 
+    // User and host of the account the connection is logged in with
+    // (CURRENT_USER()); nullopt when the server does not say.
+    std::optional<std::pair<QString, QString>> loggedInAccount();
+
     // Writes the changes from `before` to `after`, then flushes the privileges.
-    // False after a message.
+    // Taking the grant privilege or every privilege from the logged-in account
+    // is asked first. False after a message or a No.
     bool apply(const PrivilegeRecord& before, const PrivilegeRecord& after);
-    // Asks first when the confirmation setting is on. True when the account was dropped.
+    // Asks first when the confirmation setting is on, and always when it is the
+    // logged-in account. True when the account was dropped.
     bool deleteAccount(const QString& user, const QString& host);
     // Asks for the new password twice. True when it was set.
     bool changePassword(const QString& user, const QString& host);
-    // Creates the account the new-user dialog describes. False after a message.
+    // Creates the account the new-user dialog describes. When a step after the
+    // CREATE USER fails, the account it created is dropped again. False after a
+    // message.
     bool createAccount(const NewUserRequest& request);
 
 private:
     StringQuoter quoter();
+    // The condition "is_role <> 'Y'" where mysql.user has that column (MariaDB
+    // lists its roles there), else empty.
+    QString accountsOnly();
+    bool isLoggedInAccount(const QString& user, const QString& host);
     // Sends each statement in turn; the first failure shows "Can't set user
     // privileges!" with the server's text and stops.
     bool sendPrivilegeStatements(const QStringList& statements);
 
     db::Connection connection_;
+    std::optional<bool> hasRoleColumn_;
 };
 
 // The first lines of the messages of this window.

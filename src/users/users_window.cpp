@@ -319,9 +319,13 @@ void TfrmUsers::btnRefreshClick()
 
 void TfrmUsers::btnApplyClick()
 {
+    // No account: nothing goes out (the panel's empty names would read as
+    // the anonymous account).
+    if (!record_)
+        return;
     ui::BusyCursor busy;
     // Without an edit only the flush goes out.
-    const PrivilegeRecord before = record_.value_or(PrivilegeRecord{});
+    const PrivilegeRecord before = *record_;
     accounts_.apply(before, editMode_ ? panelRecord() : before);
     // The panel shows what the server holds now, still open for editing.
     if (editMode_)

@@ -65,9 +65,12 @@ protected:
 
     void dropTestAccounts()
     {
-        const db::ResultSet rows = admin->query("select User, Host from mysql.user where User like 'tq\\_%'");
+        const db::ResultSet rows =
+            admin->query("select User, Host, is_role from mysql.user where User like 'tq\\_%'");
         for (qsizetype r = 0; r < rows.rowCount(); ++r)
-            admin->executeQuiet("drop user " + account(rows.text(r, 0), rows.text(r, 1)));
+            admin->executeQuiet(rows.text(r, 2) == "Y"
+                                    ? "drop role " + admin->quoteString(rows.text(r, 0))
+                                    : "drop user " + account(rows.text(r, 0), rows.text(r, 1)));
     }
 
     QString account(const QString& user, const QString& host = "%")
@@ -160,7 +163,7 @@ TEST_F(UserAccountsTest, NewUserStatements)
         change(r);
         return r;
     };
-    const QString create = "CREATE USER IF NOT EXISTS 'bob'@'%'";
+    const QString create = "CREATE USER 'bob'@'%'";
     const struct
     {
         const char* name;
@@ -181,12 +184,15 @@ TEST_F(UserAccountsTest, NewUserStatements)
              r.maxQueries = "100";
          }),
          {create, "GRANT Usage, Select, Insert ON `shop`.* TO 'bob'@'%' WITH  MAX_QUERIES_PER_HOUR 100 "}},
-        {"database and table",
+        {"wildcard characters in a database name are escaped",
+         bob([](auto& r) { r.database = "shop_1%\\"; }),
+         {create, "GRANT Usage ON `shop\\_1\\%\\\\`.* TO 'bob'@'%'"}},
+        {"database and table: names as they are",
          bob([](auto& r) {
-             r.database = "shop";
-             r.table = "items";
+             r.database = "shop_1";
+             r.table = "it%ems";
          }),
-         {create, "GRANT Usage ON `shop`.`items` TO 'bob'@'%'"}},
+         {create, "GRANT Usage ON `shop_1`.`it%ems` TO 'bob'@'%'"}},
         {"table without a database",
          bob([](auto& r) { r.table = "items"; }),
          {create, "GRANT Usage ON *.* TO 'bob'@'%'"}},
@@ -201,9 +207,10 @@ TEST_F(UserAccountsTest, NewUserStatements)
          }),
          {create, "GRANT Usage ON *.* TO 'bob'@'%' WITH  MAX_QUERIES_PER_HOUR 1  MAX_UPDATES_PER_HOUR 2 "
                   " MAX_CONNECTIONS_PER_HOUR 3 "}},
-        {"password",
+        {"the account is created with its password",
          bob([](auto& r) { r.password = "secret"; }),
-         {create, "GRANT Usage ON *.* TO 'bob'@'%' IDENTIFIED BY 'secret' "}},
+         {"CREATE USER 'bob'@'%' IDENTIFIED BY 'secret'",
+          "GRANT Usage ON *.* TO 'bob'@'%' IDENTIFIED BY 'secret' "}},
         {"grant option",
          bob([](auto& r) { r.grantOption = true; }),
          {create, "GRANT Usage ON *.* TO 'bob'@'%'", "GRANT USAGE ON *.* TO 'bob'@'%' WITH GRANT OPTION"}},
@@ -215,7 +222,7 @@ TEST_F(UserAccountsTest, NewUserStatements)
              r.database = "we`ird";
              r.table = "t'b";
          }),
-         {"CREATE USER IF NOT EXISTS 'o\\'ha`ra'@'10.%\\'--'",
+         {"CREATE USER 'o\\'ha`ra'@'10.%\\'--' IDENTIFIED BY 'p\\'w\\\\'",
           "GRANT Usage ON `we``ird`.`t'b` TO 'o\\'ha`ra'@'10.%\\'--' IDENTIFIED BY 'p\\'w\\\\' "}},
     };
     for (const auto& c : cases) {
@@ -374,7 +381,7 @@ TEST_F(UserAccountsTest, NewCreatesTheAccountWithTheChosenPrivileges)
     EXPECT_EQ(prompter.prompts(), std::vector<Prompt>{});
     EXPECT_EQ(grantsOf("tq_new").join("\n").remove(QRegularExpression(" IDENTIFIED BY PASSWORD '[^']*'")),
               "GRANT USAGE ON *.* TO `tq_new`@`%` WITH MAX_QUERIES_PER_HOUR 100\n"
-              "GRANT SELECT, INSERT ON `tq_shop`.* TO `tq_new`@`%`");
+              "GRANT SELECT, INSERT ON `tq\\_shop`.* TO `tq_new`@`%`");
     EXPECT_TRUE(canLogIn("tq_new", "pw 'x'"));
     EXPECT_EQ(typeOf(window, "tq_new"), "");
 
@@ -530,6 +537,122 @@ TEST_F(UserAccountsTest, EditAndApplyChangeOnlyTheFocusedAccount)
         << prompter.prompts()[0].text.toStdString();
     EXPECT_FALSE(window->privilegeBoxes[Insert]->isChecked());
     EXPECT_FALSE(exists("tq_other"));
+
+    // With the account gone nothing goes out: its empty names would be the
+    // anonymous account.
+    const unsigned long thread = window->accounts().connection().threadId();
+    const qsizetype logged = test::generalLog(thread).size();
+    window->privilegeBoxes[Insert]->setChecked(true);
+    window->btnApplyClick();
+    EXPECT_EQ(test::generalLog(thread).mid(logged), QStringList{});
+    EXPECT_EQ(prompter.prompts().size(), 1u);
+}
+
+TEST_F(UserAccountsTest, NewUndoesTheAccountItCreatedWhenTheGrantFails)
+{
+    createAccount("tq_kept", {}, "old");
+    users::TfrmUsers* window = open();
+    ASSERT_NE(window, nullptr);
+    for (const QString user : {"tq_half", "tq_kept"}) {
+        SCOPED_TRACE(user.toStdString());
+        prompter.clear();
+        test::whenShown<users::TfrmNewUser>([&user](users::TfrmNewUser* dialog) {
+            dialog->edUser->setText(user);
+            dialog->edPass1->setText("new");
+            dialog->edPass2->setText("new");
+            dialog->edDb->setText("tq_nowhere");
+            dialog->edTable->setText("nothing"); // the GRANT fails: no such table
+            dialog->accept();
+        });
+        window->btnNewClick();
+        ASSERT_EQ(prompter.prompts().size(), 1u);
+        EXPECT_TRUE(
+            prompter.prompts()[0].text.startsWith(kCantSet + "Table 'tq_nowhere.nothing' doesn't exist"))
+            << prompter.prompts()[0].text.toStdString();
+    }
+    // The new account is gone again; the one that was there is as it was.
+    EXPECT_FALSE(exists("tq_half"));
+    EXPECT_EQ(typeOf(window, "tq_half"), "<none>");
+    EXPECT_TRUE(canLogIn("tq_kept", "old"));
+}
+
+TEST_F(UserAccountsTest, RolesAreLeftOutOfTheList)
+{
+    // MariaDB lists the role with an empty host; 'tq_r'@'' would name the account 'tq_r'@'%'.
+    createAccount("tq_r", "select");
+    admin->execute("create role tq_r");
+    admin->execute("grant insert on *.* to tq_r");
+    users::TfrmUsers* window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(typeOf(window, "tq_r", "%"), "");
+    EXPECT_EQ(typeOf(window, "tq_r", ""), "<none>");
+    EXPECT_FALSE(window->focusAccount("tq_r", ""));
+}
+
+TEST_F(UserAccountsTest, LockingItselfOutIsAskedWhateverTheSetting)
+{
+    createAccount("tq_me", "all privileges", "pw");
+    admin->execute("grant usage on *.* to " + account("tq_me") + " with grant option");
+    loginAs("tq_me", "pw");
+    users::TfrmUsers* window = open();
+    ASSERT_NE(window, nullptr);
+    const QStringList grants = grantsOf("tq_me");
+    const QString own = "the account this program is logged in with ('tq_me'@'%')!\r\n\r\n";
+
+    const auto editAndApply = [window](auto change) {
+        return [window, change] {
+            window->btnEditClick();
+            change(window);
+            window->btnApplyClick();
+        };
+    };
+    const struct
+    {
+        const char* name;
+        int confirmation;
+        std::function<void()> act;
+        QString question;
+    } cases[] = {
+        {"take the grant privilege", 0,
+         editAndApply([](users::TfrmUsers* w) { w->privilegeBoxes[Grant]->setChecked(false); }),
+         "You are going to take the grant privilege from " + own +
+             "It will no longer be able to change user accounts.\r\n\r\nAre you sure?"},
+        {"take every privilege", 0, editAndApply([](users::TfrmUsers* w) {
+             for (QCheckBox* box : w->privilegeBoxes)
+                 box->setChecked(false);
+         }),
+         "You are going to take every global privilege from " + own +
+             "It may no longer be able to administer this server or change its accounts.\r\n\r\nAre you "
+             "sure?"},
+        {"delete", 0, [window] { window->btnDelClick(); },
+         "You are going to delete " + own +
+             "The program will not be able to log in to this server with it again.\r\n\r\nAre you sure?"},
+        {"delete, asked once with the setting on", 1, [window] { window->btnDelClick(); },
+         "You are going to delete " + own +
+             "The program will not be able to log in to this server with it again.\r\n\r\nAre you sure?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store::options().Idiotic = c.confirmation;
+        ASSERT_TRUE(window->focusAccount("tq_me", "%"));
+        prompter.clear();
+        prompter.answerNo();
+        c.act();
+        EXPECT_EQ(prompter.prompts(), (std::vector<Prompt>{{Kind::YesNo, c.question}}));
+        EXPECT_EQ(grantsOf("tq_me"), grants);
+    }
+
+    // Taking a privilege that locks nothing out asks nothing; Yes goes ahead.
+    store::options().Idiotic = 0;
+    prompter.clear();
+    editAndApply([](users::TfrmUsers* w) { w->privilegeBoxes[Select]->setChecked(false); })();
+    EXPECT_EQ(prompter.prompts(), std::vector<Prompt>{});
+    prompter.answerYes();
+    editAndApply([](users::TfrmUsers* w) { w->privilegeBoxes[Grant]->setChecked(false); })();
+    EXPECT_EQ(prompter.prompts().size(), 1u);
+    const db::ResultSet row =
+        admin->query("select Select_priv, Grant_priv from mysql.user where User = 'tq_me'");
+    EXPECT_EQ(row.text(0, 0) + row.text(0, 1), "NN");
 }
 
 TEST_F(UserAccountsTest, PasswordSetsTheCurrentHash)
