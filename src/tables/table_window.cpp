@@ -420,6 +420,9 @@ void TfrmTable::closeEvent(QCloseEvent* event)
     TreeNode = nullptr;
     if (services_.onTableWindowClose)
         services_.onTableWindowClose(node);
+    // A closed window no longer shows its node, though its frame goes later.
+    if (services_.tree)
+        services_.tree->windows().remove(subWindow());
     event->accept();
 }
 
