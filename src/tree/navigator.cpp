@@ -279,9 +279,9 @@ bool TreeNavigator::ListTables(TreeNode* tablesNode)
     }
 
     db::Connection& connection = *database->Database();
-    ExecuteOnDatabase(database, useStatement(connection));
     db::ResultSet rows;
     try {
+        connection.execute(useStatement(connection));
         rows = connection.select(QStringLiteral("show tables;"));
     } catch (const db::DbError& e) {
         // What the tree showed stays: an empty list would say the database is empty.

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 
 static void PrintTo(const QString& s, std::ostream* os)
@@ -573,6 +574,40 @@ TEST_F(NavigatorTest, RefreshAddsNewTablesAtTheEndAndRemovesDroppedOnes)
     EXPECT_EQ(m->objectAs<tree::TTableNode>()->RecNum, 7);
     EXPECT_EQ(tables->child(1)->objectAs<tree::TTableNode>()->TreePath, kServer + ".nav_change.a_new");
     EXPECT_TRUE(prompter.prompts().empty());
+}
+
+TEST_F(NavigatorTest, ARefreshWhoseListingFailsKeepsTheTablesAndSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(db::Connection&)> breakIt;
+        const char* reason;
+    } cases[] = {
+        {"the server can't be reached",
+         [](db::Connection& c) { c.setPort(1); }, "Can't connect to server on '127.0.0.1'"},
+        {"another client dropped the database",
+         [this](db::Connection&) { admin->execute("drop database nav_gone"); }, "Unknown database 'nav_gone'"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        createDatabase("nav_gone", {"a", "b"});
+        TreeNode* server = addServer(kServer);
+        TreeNode* tables = openTables(server, "nav_gone");
+        ASSERT_NE(tables, nullptr);
+        ASSERT_EQ(childTexts(tables), QStringList({"a  (0)", "b  (0)"}));
+        prompter.clear();
+
+        k.breakIt(*tables->parent()->objectAs<tree::TDatabaseNode>()->Database());
+        refreshTables(tables);
+
+        EXPECT_EQ(childTexts(tables), QStringList({"a  (0)", "b  (0)"}));
+        ASSERT_EQ(prompter.prompts().size(), 1u) << prompter.texts().join('|').toStdString();
+        const QString text = prompter.prompts()[0].text;
+        EXPECT_TRUE(text.startsWith("Can't list the tables of [nav_gone]!\r\n\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(k.reason)) << text.toStdString();
+        tree.deleteNode(server);
+    }
 }
 
 TEST_F(NavigatorTest, RefreshKeepsOneNodePerTableWhateverDotsTheNamesHold)

@@ -6,6 +6,7 @@
 #include "store/settings_store.h"
 #include "support/sandbox.h"
 #include "support/scripted_prompter.h"
+#include "tree/navigator.h"
 #include "tree/object_tree.h"
 #include "tree/scripted_server_dialog.h"
 #include "tree/server_registry.h"
@@ -162,6 +163,31 @@ TEST_F(NoKeyringTest, APasswordLeftInTheFileStaysThereUntilAKeyringTakesIt)
     EXPECT_TRUE(server("Old")->PasswordKnown);
     EXPECT_EQ(server("Old")->HostPass, "legacy-Pw7");
     EXPECT_EQ(settings.readString("Servers/00001", "HostPass"), std::optional<QString>("legacy-Pw7"));
+}
+
+TEST_F(NoKeyringTest, APasswordTheServerRefusesIsAskedAgain)
+{
+    const test::SandboxServer& s = test::sandbox();
+    seed("00001", "Main", s.host, s.port, s.user);
+    registry.LoadServerList();
+    const QString caption = "Password for " + s.user + "@" + s.host + " (Main)";
+
+    // A typo, then the right one: the server takes the second.
+    prompter.answerText("typo").answerText(s.password);
+    EXPECT_TRUE(tree::OpenScratchConnection(scratch, *server("Main")));
+    EXPECT_TRUE(scratch.isOpen());
+    EXPECT_EQ(prompter.prompts(), (std::vector<test::Prompt>{{test::Kind::TextInput, caption},
+                                                             {test::Kind::TextInput, caption}}));
+    EXPECT_EQ(server("Main")->HostPass, s.password);
+
+    // A wrong answer, then Cancel: no connection, nothing thrown.
+    scratch.close();
+    server("Main")->PasswordKnown = false;
+    prompter.clear();
+    prompter.answerText("typo").answerCancelInput();
+    EXPECT_FALSE(tree::OpenScratchConnection(scratch, *server("Main")));
+    EXPECT_FALSE(scratch.isOpen());
+    EXPECT_EQ(prompter.prompts().size(), 2u);
 }
 
 } // namespace
