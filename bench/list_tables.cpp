@@ -21,6 +21,8 @@
 #include "tree/navigator.h"
 #include "tree/object_tree.h"
 
+#include "dialogs/wait_window.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -400,6 +402,10 @@ int main(int argc, char** argv)
     std::unique_ptr<QCoreApplication> application = withWindow
                                                         ? std::make_unique<QApplication>(argc, argv)
                                                         : std::make_unique<QCoreApplication>(argc, argv);
+    // Statements wait as they do in the program: off the GUI thread.
+    std::unique_ptr<dialogs::InstalledWaitUi> waiting;
+    if (withWindow)
+        waiting = std::make_unique<dialogs::InstalledWaitUi>();
     try {
         return run(server, repetitions, withWindow);
     } catch (const db::DbError& e) {

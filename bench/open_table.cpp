@@ -29,6 +29,8 @@
 #include "tree/tree_lookups.h"
 
 #include <QAction>
+#include "dialogs/wait_window.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
@@ -151,6 +153,8 @@ void openWindow(OpenedTable& t, const bench::ServerAddress& server)
 int runChild(int argc, char** argv, bool withUi)
 {
     QApplication app(argc, argv);
+    // Statements wait as they do in the program: off the GUI thread.
+    dialogs::InstalledWaitUi waiting;
     const bench::ServerAddress server = bench::serverFromEnvironment();
     OpenedTable t;
     QElapsedTimer clock;

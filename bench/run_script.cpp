@@ -24,7 +24,13 @@
 #include "ui/prompter.h"
 
 #include <QAction>
+#include "db/waiting.h"
+#include "dialogs/wait_window.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <QLabel>
 
 #include <cstdio>
@@ -197,6 +203,33 @@ QString firstDifference(const char* who, const QStringList& expected,
     return {};
 }
 
+// What the waiting helper adds to one statement: the same short statements
+// run through it (worker thread, GUI thread waiting) and called right here.
+void measureWaitingHelper(const bench::ServerAddress& server)
+{
+    constexpr int Count = 5000;
+    auto connection = bench::connect(server);
+    auto timeStatements = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < Count; ++i)
+            connection->execute(QStringLiteral("do 0"));
+        return double(timer.nsecsElapsed()) / 1000.0 / Count;
+    };
+    db::WaitUi* installed = db::waitUi();
+    double with = 1e9;
+    double without = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        db::setWaitUi(nullptr);
+        without = std::min(without, timeStatements());
+        db::setWaitUi(installed);
+        with = std::min(with, timeStatements());
+    }
+    std::printf("waiting helper: %.1f us per statement through it, %.1f us called directly: %.1f us per "
+                "statement (best of 3 x %d \"do 0\")\n",
+                with, without, with - without, Count);
+}
+
 int run(const bench::ServerAddress& server, int repetitions)
 {
     auto admin = bench::connect(server);
@@ -205,6 +238,7 @@ int run(const bench::ServerAddress& server, int repetitions)
         StatementCount, qPrintable(DatabaseName), qPrintable(server.host), server.port,
         qPrintable(admin->serverVersion()), repetitions);
     createDatabase(*admin);
+    measureWaitingHelper(server);
 
     const QStringList lines = insertLines();
     const QString script =
@@ -305,6 +339,8 @@ int main(int argc, char** argv)
     store::options().SyntaxHighlight = 1; // the editor as it is with highlighting on
     FailingPrompter prompter;
     ui::setPrompter(&prompter);
+    // Statements wait as they do in the program: off the GUI thread.
+    dialogs::InstalledWaitUi waiting;
     try {
         return run(server, repetitions);
     } catch (const std::exception& e) {
