@@ -2,10 +2,12 @@
 
 #include "ui/prompter.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -57,13 +59,20 @@ WaitWindow::WaitWindow(QWidget* parent)
     mono.setStyleHint(QFont::Monospace);
     what_->setFont(mono);
 
+    // No end is known: the bar only shows that the program is alive.
+    auto* busy = new QProgressBar(this);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumHeight(12);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(elapsed_, 1);
     buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(caption);
     layout->addWidget(what_);
-    layout->addSpacing(6);
+    layout->addSpacing(4);
+    layout->addWidget(busy);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -77,6 +86,11 @@ void WaitWindow::showFor(db::Wait& wait)
     cancel_->setText(wait.cancelled() ? QStringLiteral("Cancelling...") : QStringLiteral("Cancel"));
     update(wait);
     if (!isVisible()) {
+        // Over the window the user was working in.
+        if (const QWidget* over = QApplication::activeWindow(); over && over != this) {
+            adjustSize();
+            move(over->frameGeometry().center() - rect().center());
+        }
         show();
         raise();
     }
