@@ -124,7 +124,14 @@ constexpr auto kInterruptGrace = std::chrono::seconds(10);
 void cancelAside(std::shared_ptr<CallState> state, BlockingCall call)
 {
     std::thread([state = std::move(state), call = std::move(call)] {
-        const bool told = call.interrupt && call.interrupt();
+        bool finished;
+        {
+            std::lock_guard lock(state->mutex);
+            finished = state->done;
+        }
+        // A call that ended meanwhile is left alone: the interrupt would
+        // reach whatever its connection runs next.
+        const bool told = !finished && call.interrupt && call.interrupt();
         std::unique_lock lock(state->mutex);
         if (told)
             state->changed.wait_for(lock, kInterruptGrace, [&] { return state->done; });
