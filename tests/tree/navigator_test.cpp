@@ -7,6 +7,7 @@
 #include "store/password_store.h"
 #include "store/settings_store.h"
 #include "store/table_activity.h"
+#include "support/cancel_wait.h"
 #include "support/sandbox.h"
 #include "support/scripted_prompter.h"
 #include "tree/navigator.h"
@@ -608,6 +609,31 @@ TEST_F(NavigatorTest, ARefreshWhoseListingFailsKeepsTheTablesAndSaysWhy)
         EXPECT_TRUE(text.contains(k.reason)) << text.toStdString();
         tree.deleteNode(server);
     }
+}
+
+TEST_F(NavigatorTest, CancelWhileCountingListsTheRestWithoutCounts)
+{
+    createDatabase("nav_lock", {"a", "b", "c"});
+    admin->execute("insert into nav_lock.a values (1)");
+    TreeNode* server = addServer(kServer);
+    TreeNode* database = openDatabase(server, "nav_lock");
+    ASSERT_NE(database, nullptr);
+    TreeNode* tables = childNamed(database, "tables");
+    ASSERT_NE(tables, nullptr);
+
+    // Another client holds "b": counting it waits until the user cancels.
+    const std::unique_ptr<db::Connection> holder = test::connectSandbox();
+    holder->execute("lock tables nav_lock.b write");
+    {
+        test::CancelWhenWaiting user;
+        nav.DoubleClick(tables);
+        EXPECT_EQ(user.clicks, 1);
+        EXPECT_TRUE(user.shown.startsWith("Counting the rows of the tables of nav_lock")) << user.shown.toStdString();
+    }
+    holder->execute("unlock tables");
+    EXPECT_EQ(childTexts(tables), QStringList({"a  (1)", "b  ()", "c  ()"}));
+    const QStringList sent = test::generalLog(database->objectAs<tree::TDatabaseNode>()->Database()->threadId());
+    EXPECT_TRUE(sent.filter("nav_lock`.`c").isEmpty()) << sent.join('\n').toStdString();
 }
 
 TEST_F(NavigatorTest, RefreshKeepsOneNodePerTableWhateverDotsTheNamesHold)
