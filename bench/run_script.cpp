@@ -23,15 +23,15 @@
 #include "tree/object_tree.h"
 #include "ui/prompter.h"
 
-#include <QAction>
 #include "db/waiting.h"
 #include "dialogs/wait_window.h"
+#include <QAction>
 
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <QLabel>
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>

@@ -99,7 +99,8 @@ TEST_F(SessionTest, AConnectionLostDuringAStatementIsNeverSentAgain)
     }
     // Quiet: the user is told, since nobody else will.
     c->execute("select 1");
-    QTimer::singleShot(300, [&, id = c->threadId()] { admin->execute("KILL CONNECTION " + QString::number(id)); });
+    QTimer::singleShot(300,
+                       [&, id = c->threadId()] { admin->execute("KILL CONNECTION " + QString::number(id)); });
     EXPECT_EQ(c->executeQuiet(statement), 0u);
     ASSERT_EQ(prompter.prompts().size(), 1u);
     EXPECT_TRUE(prompter.prompts()[0].text.contains(statement)) << prompter.prompts()[0].text.toStdString();
@@ -121,8 +122,9 @@ TEST_F(SessionTest, QuietStatementsSayWhenTheServerCanNotBeReached)
     EXPECT_EQ(nowhere.executeQuiet("drop table t"), 0u);
     EXPECT_TRUE(nowhere.query("show tables").isEmpty());
     ASSERT_EQ(prompter.prompts().size(), 2u);
-    EXPECT_TRUE(prompter.prompts()[0].text.startsWith("This statement could not be sent to the server:\r\n\r\n"
-                                                      "drop table t\r\n\r\n"))
+    EXPECT_TRUE(
+        prompter.prompts()[0].text.startsWith("This statement could not be sent to the server:\r\n\r\n"
+                                              "drop table t\r\n\r\n"))
         << prompter.prompts()[0].text.toStdString();
 
     // A loop of statements says it once; a statement the server refuses says nothing.

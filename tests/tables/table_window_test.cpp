@@ -575,8 +575,7 @@ TEST_F(TableWindow, CancelWhileAnotherClientLocksTheTableThenOpenAnotherOnTheSam
     tabletest::copySampleTables({"orders", "customers"});
     tree::TreeNode* locked = addTableNode("orders");
     tree::TreeNode* other = addTableNode("customers");
-    db::Connection& connection =
-        *tree::FindDatabaseNode(locked)->objectAs<tree::TDatabaseNode>()->Database();
+    db::Connection& connection = *tree::FindDatabaseNode(locked)->objectAs<tree::TDatabaseNode>()->Database();
     connection.open();
     const unsigned long thread = connection.threadId();
     const QString customers = scalar("select count(*) from " + tabletest::qualified("customers"));
@@ -589,8 +588,9 @@ TEST_F(TableWindow, CancelWhileAnotherClientLocksTheTableThenOpenAnotherOnTheSam
         EXPECT_EQ(user.clicks, 1);
         EXPECT_TRUE(user.shown.startsWith("select * from")) << user.shown.toStdString();
     }
-    EXPECT_EQ(prompter.prompts(), (std::vector<Prompt>{
-                                      {Kind::Error, "Can't open table!\r\n\r\nQuery execution was interrupted"}}));
+    EXPECT_EQ(
+        prompter.prompts(),
+        (std::vector<Prompt>{{Kind::Error, "Can't open table!\r\n\r\nQuery execution was interrupted"}}));
     EXPECT_EQ(windowCaptioned(locked->objectAs<tree::TTableNode>()->TreePath), nullptr);
     EXPECT_FALSE(locked->objectAs<tree::TTableNode>()->TableShown);
 

@@ -585,10 +585,11 @@ TEST_F(NavigatorTest, ARefreshWhoseListingFailsKeepsTheTablesAndSaysWhy)
         std::function<void(db::Connection&)> breakIt;
         const char* reason;
     } cases[] = {
-        {"the server can't be reached",
-         [](db::Connection& c) { c.setPort(1); }, "Can't connect to server on '127.0.0.1'"},
+        {"the server can't be reached", [](db::Connection& c) { c.setPort(1); },
+         "Can't connect to server on '127.0.0.1'"},
         {"another client dropped the database",
-         [this](db::Connection&) { admin->execute("drop database nav_gone"); }, "Unknown database 'nav_gone'"},
+         [this](db::Connection&) { admin->execute("drop database nav_gone"); },
+         "Unknown database 'nav_gone'"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -628,11 +629,13 @@ TEST_F(NavigatorTest, CancelWhileCountingListsTheRestWithoutCounts)
         test::CancelWhenWaiting user;
         nav.DoubleClick(tables);
         EXPECT_EQ(user.clicks, 1);
-        EXPECT_TRUE(user.shown.startsWith("Counting the rows of the tables of nav_lock")) << user.shown.toStdString();
+        EXPECT_TRUE(user.shown.startsWith("Counting the rows of the tables of nav_lock"))
+            << user.shown.toStdString();
     }
     holder->execute("unlock tables");
     EXPECT_EQ(childTexts(tables), QStringList({"a  (1)", "b  ()", "c  ()"}));
-    const QStringList sent = test::generalLog(database->objectAs<tree::TDatabaseNode>()->Database()->threadId());
+    const QStringList sent =
+        test::generalLog(database->objectAs<tree::TDatabaseNode>()->Database()->threadId());
     EXPECT_TRUE(sent.filter("nav_lock`.`c").isEmpty()) << sent.join('\n').toStdString();
 }
 
