@@ -261,6 +261,7 @@ void Connection::reopenNow()
 {
     const QString schema = currentSchema();
     close();
+    ++reconnections_;
     try {
         openNow(schema);
     } catch (const DbError& e) {

@@ -112,6 +112,10 @@ public:
     // Changed: 0  Warnings: 0" after an UPDATE; empty when it sent none.
     QString lastInfo() const;
     unsigned long threadId() const;
+    // How often the connection was opened again after the server had closed
+    // it; the session's state (temporary tables, variables, a transaction)
+    // went each time.
+    unsigned reconnections() const { return reconnections_; }
     QString serverVersion() const;
     // The text and code of the last failure on this connection.
     const QString& lastError() const { return lastError_; }
@@ -143,6 +147,7 @@ private:
     st_mysql* handle_ = nullptr;
     std::shared_ptr<Live> live_ = std::make_shared<Live>();
     bool busy_ = false;
+    unsigned reconnections_ = 0;
     QString host_;
     unsigned port_ = DefaultPort;
     QString user_;

@@ -138,6 +138,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    class ReconnectNote;
     QAction* makeAction(const char* name, const QString& caption, QKeySequence shortcut = {});
     void createActions();
     void createLayout();

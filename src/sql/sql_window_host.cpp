@@ -53,9 +53,33 @@ QString TfrmSql::caption() const
     return windowTitle();
 }
 
+// Tells the history when the statement went out on a connection opened
+// again: what the script set up in its session is gone.
+class TfrmSql::ReconnectNote
+{
+public:
+    ReconnectNote(TfrmSql& window, const db::Connection& connection)
+        : window_(window), connection_(connection), before_(connection.reconnections())
+    {}
+    ~ReconnectNote()
+    {
+        if (connection_.reconnections() != before_)
+            window_.appendHistory(
+                QStringLiteral("The server had closed the connection; it was opened again "
+                               "(temporary tables, variables and an open transaction of the "
+                               "session are gone)."));
+    }
+
+private:
+    TfrmSql& window_;
+    const db::Connection& connection_;
+    unsigned before_;
+};
+
 uint64_t TfrmSql::executeStatement(const QString& statement)
 {
     // The user's own SQL goes out as written.
+    const ReconnectNote note(*this, connection());
     return connection().execute(statement);
 }
 
@@ -71,6 +95,7 @@ void TfrmSql::openResult(const QString& statement)
         }
     }
     const ui::BusyCursor busy;
+    const ReconnectNote note(*this, connection);
     pending_ = connection.select(statement);
 }
 

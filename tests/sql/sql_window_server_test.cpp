@@ -269,3 +269,20 @@ TEST_F(SqlWindowServerTest, CancelEndsALongScriptAfterTheStatementThatRuns)
     trigger(window, "acExecuteSql");
     EXPECT_LE(window->resultModel()->data(window->resultModel()->index(0, 0)).toInt(), ran);
 }
+
+TEST_F(SqlWindowServerTest, AScriptOnAConnectionOpenedAgainIsToldItsSessionWent)
+{
+    openShop();
+    sql::TfrmSql* window = newSqlWith({"set @kept = 1;"});
+    trigger(window, "acExecuteSql");
+    test::connectSandbox()->execute("KILL CONNECTION " + QString::number(shopConnection().threadId()));
+
+    history.clear();
+    window->editor()->setLines({"select @kept as kept"});
+    trigger(window, "acExecuteSql");
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
+    EXPECT_EQ(history.filter("The server had closed the connection; it was opened again").size(), 1)
+        << history.join('\n').toStdString();
+    ASSERT_EQ(window->resultModel()->rowCount(), 1);
+    EXPECT_TRUE(window->resultModel()->isNull(0, 0));
+}
