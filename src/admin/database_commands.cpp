@@ -208,9 +208,10 @@ void DatabaseCommands::acRenameDatabaseExecute()
             // rest with it.
             const QString staying = objectsThatStay(connection, oldName);
             if (!staying.isEmpty()) {
-                ui::prompter().error(kCantRename + QStringLiteral("\r\n\r\nDatabase ") + oldQuoted +
-                                     QStringLiteral(" holds objects that can't be moved with its tables:\r\n") +
-                                     staying + QStringLiteral("\r\nNothing was moved."));
+                ui::prompter().error(
+                    kCantRename + QStringLiteral("\r\n\r\nDatabase ") + oldQuoted +
+                    QStringLiteral(" holds objects that can't be moved with its tables:\r\n") + staying +
+                    QStringLiteral("\r\nNothing was moved."));
                 return;
             }
             connection.execute(QStringLiteral("create database if not exists ") + newQuoted);

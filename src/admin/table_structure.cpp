@@ -479,7 +479,8 @@ QString addColumnStatement(db::Connection& connection, const QString& table, con
            // No default typed, no clause: '' is no value of a number or a date.
            (column.defaultValue.isEmpty()
                 ? QString()
-                : QStringLiteral("default ") + connection.quoteString(column.defaultValue) + QLatin1Char(' ')) +
+                : QStringLiteral("default ") + connection.quoteString(column.defaultValue) +
+                      QLatin1Char(' ')) +
            column.extra;
 }
 

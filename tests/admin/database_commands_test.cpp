@@ -270,9 +270,11 @@ TEST_F(DatabaseCommandsTest, RenameOfADatabaseWithMoreThanTablesNamesThemAndMove
         QString holds;      // the lines of the message that name them
     };
     const Case cases[] = {
-        {"view", {"create view `v two` as select 1 as x", "create view v1 as select id from a"},
+        {"view",
+         {"create view `v two` as select 1 as x", "create view v1 as select id from a"},
          "Views: `v two`, `v1`\r\n"},
-        {"trigger", {"create trigger tr before insert on a for each row set new.id = new.id + 1"},
+        {"trigger",
+         {"create trigger tr before insert on a for each row set new.id = new.id + 1"},
          "Triggers: `tr`\r\n"},
         {"routines",
          {"create procedure p() select 1", "create function f() returns int return 1",
@@ -280,8 +282,9 @@ TEST_F(DatabaseCommandsTest, RenameOfADatabaseWithMoreThanTablesNamesThemAndMove
          "Stored routines: function `f`, procedure `f`, procedure `p`\r\n"},
         {"event", {"create event ev on schedule every 1 day disable do delete from a"}, "Events: `ev`\r\n"},
         {"all",
-         {"create view v as select 1 as x", "create trigger tr before insert on a for each row set new.id = 1",
-          "create procedure p() select 1", "create event ev on schedule every 1 day disable do select 1"},
+         {"create view v as select 1 as x",
+          "create trigger tr before insert on a for each row set new.id = 1", "create procedure p() select 1",
+          "create event ev on schedule every 1 day disable do select 1"},
          "Views: `v`\r\nTriggers: `tr`\r\nStored routines: procedure `p`\r\nEvents: `ev`\r\n"},
     };
     for (const Case& c : cases) {
@@ -296,10 +299,11 @@ TEST_F(DatabaseCommandsTest, RenameOfADatabaseWithMoreThanTablesNamesThemAndMove
         prompter.answerText("dbops_more_new");
         commands.acRenameDatabaseExecute();
 
-        EXPECT_EQ(prompter.messages(),
-                  QStringList{"Can't rename database!\r\n\r\nDatabase `dbops_more` holds objects that can't be "
-                              "moved with its tables:\r\n" +
-                              c.holds + "\r\nNothing was moved."});
+        EXPECT_EQ(
+            prompter.messages(),
+            QStringList{"Can't rename database!\r\n\r\nDatabase `dbops_more` holds objects that can't be "
+                        "moved with its tables:\r\n" +
+                        c.holds + "\r\nNothing was moved."});
         EXPECT_FALSE(exists("dbops_more_new"));
         const QStringList tables = tablesOf("dbops_more");
         EXPECT_TRUE(tables.contains("a") && tables.contains("b")) << tables.join(',').toStdString();
@@ -331,9 +335,8 @@ TEST_F(DatabaseCommandsTest, RenameStopsAtTheFirstTableThatCannotMoveAndKeepsBot
     const QString message = prompter.messages().first();
     EXPECT_TRUE(message.startsWith("Can't rename database!\r\n\r\nTable `z_table` could not be moved: "))
         << message.toStdString();
-    EXPECT_TRUE(
-        message.endsWith("\r\n\r\nMoved to `dbops_half_new`: `a table`\r\n"
-                         "Still in `dbops_half`: `z_table`\r\n\r\nBoth databases are kept."))
+    EXPECT_TRUE(message.endsWith("\r\n\r\nMoved to `dbops_half_new`: `a table`\r\n"
+                                 "Still in `dbops_half`: `z_table`\r\n\r\nBoth databases are kept."))
         << message.toStdString();
     // Both databases are in the tree.
     EXPECT_EQ(childrenNamed(server, "dbops_half"), 1);

@@ -253,7 +253,8 @@ TEST_F(TablePasteTest, ASourceThatCantBeReadLeavesTheTargetAndSaysWhy)
         bool withRows;
     };
     for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, true}}) {
-        SCOPED_TRACE(std::string(c.targetExists ? "over a table" : "new") + (c.withRows ? " rows" : " structure"));
+        SCOPED_TRACE(std::string(c.targetExists ? "over a table" : "new") +
+                     (c.withRows ? " rows" : " structure"));
         admin->execute("drop table if exists " + in(kTarget, "items"));
         std::vector<Prompt> prompts;
         if (c.targetExists) {

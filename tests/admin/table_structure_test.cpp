@@ -1237,16 +1237,23 @@ TEST_F(TableStructureTest, RenamingByChangeColumnDeclaresTheFieldAgainUnchanged)
             QString expected = showCreate(table);
             expected.replace(QRegularExpression("(?<!KEY )" + QRegularExpression::escape(quoted(field.name))),
                              quoted(field.name + "_2"));
-            admin->execute(admin::renameColumnStatement(*databaseConnection(), quoted(kDatabase) + '.' + quoted(table),
-                                                        field.name, field.name + "_2", field, false));
+            admin->execute(admin::renameColumnStatement(*databaseConnection(),
+                                                        quoted(kDatabase) + '.' + quoted(table), field.name,
+                                                        field.name + "_2", field, false));
             EXPECT_EQ(showCreate(table), expected);
         }
     }
 
     // Which servers have RENAME COLUMN.
     const std::pair<QString, bool> versions[] = {
-        {"10.11.19-MariaDB-0+deb12u1-log", true}, {"10.5.2-MariaDB", true}, {"10.5.1-MariaDB-log", false},
-        {"10.4.32-MariaDB", false},  {"8.0.36", true}, {"8.4.0-log", true}, {"5.7.44-log", false}, {"", false},
+        {"10.11.19-MariaDB-0+deb12u1-log", true},
+        {"10.5.2-MariaDB", true},
+        {"10.5.1-MariaDB-log", false},
+        {"10.4.32-MariaDB", false},
+        {"8.0.36", true},
+        {"8.4.0-log", true},
+        {"5.7.44-log", false},
+        {"", false},
     };
     for (const auto& [version, has] : versions)
         EXPECT_EQ(admin::hasRenameColumn(version), has) << version.toStdString();
@@ -1259,14 +1266,26 @@ TEST_F(TableStructureTest, AddFieldWithoutADefaultSendsNoDefaultClause)
     const QString alter = "alter table `tq struct``ure`.`items` add column ";
     auto add = [](tables::FieldDefinition values) { return [values](Prompter&) { defineField(values); }; };
     const std::vector<Step> steps = {
-        {"a number that may be null", header("Field"), "Add field", add({"n", "int", "Yes", "", ""}), {},
+        {"a number that may be null",
+         header("Field"),
+         "Add field",
+         add({"n", "int", "Yes", "", ""}),
+         {},
          alter + "`n` int",
          [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "n"), "7|n|int(11)|YES||-||-|-|-|"); }},
-        {"a date that may not be null", header("Field"), "Add field", add({"d", "date", "No", "", ""}), {},
+        {"a date that may not be null",
+         header("Field"),
+         "Add field",
+         add({"d", "date", "No", "", ""}),
+         {},
          alter + "`d` date not null",
          [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "d"), "8|d|date|NO||-||-|-|-|"); }},
-        {"a number with a default and an extra", header("Field"), "Add field",
-         add({"k", "int", "No", "4", "comment 'four'"}), {}, alter + "`k` int not null default '4' comment 'four'",
+        {"a number with a default and an extra",
+         header("Field"),
+         "Add field",
+         add({"k", "int", "No", "4", "comment 'four'"}),
+         {},
+         alter + "`k` int not null default '4' comment 'four'",
          [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "k"), "9|k|int(11)|NO|4|-||-|-|-|"); }},
     };
     runSteps(window, steps);
@@ -1284,10 +1303,8 @@ TEST_F(TableStructureTest, SakilaRenameAndTypeChangeKeepTheRestOfTheDefinition)
     prompter.answerText("film title");
     choose(film, cell("title", "Field"), "Rename field");
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(' ').toStdString();
-    EXPECT_EQ(
-        sent("alter table"),
-        QStringList{
-            "alter table `tq struct``ure`.`film` rename column `title` to `film title`"});
+    EXPECT_EQ(sent("alter table"),
+              QStringList{"alter table `tq struct``ure`.`film` rename column `title` to `film title`"});
     EXPECT_EQ(showCreate("film"), filmAfter);
     EXPECT_EQ(row(film, "film title"), "2|film title|varchar(255)|NO||-|idx_title|");
 
