@@ -37,6 +37,44 @@ QString nameList(const QStringList& names)
     return quoted.isEmpty() ? QStringLiteral("(none)") : quoted.join(QStringLiteral(", "));
 }
 
+// What of `database` a move of its tables leaves behind, or fails on: views,
+// triggers, stored routines and events, one line per kind that it holds;
+// empty when it holds none. Throws DbError when the catalogue can't be read.
+QString objectsThatStay(db::Connection& connection, const QString& database)
+{
+    const QString schema = connection.quoteString(database);
+    const struct
+    {
+        const char* label;
+        QString statement;
+    } kinds[] = {
+        {"Views", QStringLiteral("select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = ") +
+                      schema + QStringLiteral(" and TABLE_TYPE = 'VIEW' order by 1")},
+        {"Triggers", QStringLiteral("select TRIGGER_NAME from information_schema.TRIGGERS "
+                                    "where TRIGGER_SCHEMA = ") +
+                         schema + QStringLiteral(" order by 1")},
+        {"Stored routines", QStringLiteral("select ROUTINE_NAME, lower(ROUTINE_TYPE) "
+                                           "from information_schema.ROUTINES where ROUTINE_SCHEMA = ") +
+                                schema + QStringLiteral(" order by ROUTINE_NAME, ROUTINE_TYPE")},
+        {"Events", QStringLiteral("select EVENT_NAME from information_schema.EVENTS where EVENT_SCHEMA = ") +
+                       schema + QStringLiteral(" order by 1")},
+    };
+    QString found;
+    for (const auto& kind : kinds) {
+        const db::ResultSet rows = connection.select(kind.statement);
+        QStringList names;
+        // A routine's kind goes before its name: a function and a procedure
+        // may share one.
+        for (qsizetype r = 0; r < rows.rowCount(); ++r)
+            names << (rows.fieldCount() > 1 ? rows.text(r, 1) + QLatin1Char(' ') : QString()) +
+                         db::quoteIdentifier(rows.text(r, 0));
+        if (!names.isEmpty())
+            found += QLatin1String(kind.label) + QStringLiteral(": ") + names.join(QStringLiteral(", ")) +
+                     QStringLiteral("\r\n");
+    }
+    return found;
+}
+
 // Points the scratch connection at the server of `serverNode`; false (after
 // telling the user when it failed) when it can't be used.
 bool openScratch(db::Connection& scratch, tree::TreeNode* serverNode)
@@ -165,6 +203,16 @@ void DatabaseCommands::acRenameDatabaseExecute()
                         "Database with the name you entered already exists! Can't rename database!"));
                     return;
                 }
+            }
+            // Only tables move; dropping the old database would take the
+            // rest with it.
+            const QString staying = objectsThatStay(connection, oldName);
+            if (!staying.isEmpty()) {
+                ui::prompter().error(
+                    kCantRename + QStringLiteral("\r\n\r\nDatabase ") + oldQuoted +
+                    QStringLiteral(" holds objects that can't be moved with its tables:\r\n") + staying +
+                    QStringLiteral("\r\nNothing was moved."));
+                return;
             }
             connection.execute(QStringLiteral("create database if not exists ") + newQuoted);
             const db::ResultSet listed = connection.select(QStringLiteral("show tables from ") + oldQuoted);

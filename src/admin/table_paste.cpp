@@ -38,13 +38,16 @@ QStringList tableNames(TDatabaseNode& database)
 }
 
 // The CREATE TABLE text of `source`.`table`, read with identifier quoting
-// off as far as the server allows. Throws when there is none.
+// off as far as the server allows. Throws, with the server's message when it
+// refused, when there is none.
 QString definitionOf(TDatabaseNode& source, const QString& table)
 {
-    QString definition = ReadTableDefinition(source, table);
-    if (definition.isEmpty())
-        throw db::DbError(QStringLiteral("no definition for ") + table, 0);
-    return definition;
+    const UnquotedDefinitions unquoted(source);
+    const db::ResultSet rows = source.Database()->select(QStringLiteral("show create table ") +
+                                                         db::qualifiedName(source.Name, table));
+    if (rows.rowCount() < 1 || rows.fieldCount() < 2 || rows.text(0, 1).isEmpty())
+        throw db::DbError(QStringLiteral("No definition of table ") + db::quoteIdentifier(table), 0);
+    return rows.text(0, 1);
 }
 
 // Everything below goes out strictly: a definition the target refuses must
@@ -57,10 +60,8 @@ public:
         : source_(source), table_(std::move(table)), target_(target)
     {}
 
-    // The table's own name is qualified; the "use" before it makes the
-    // names the definition leaves bare (a foreign key's table, a view's own
-    // name) those of the target database, whatever a script made current.
-    void createAs(const QString& name)
+    // The statement that creates the source's copy as `name` in the target.
+    QString createStatement(const QString& name)
     {
         const QString definition = definitionOf(source_, table_);
         QString statement = RenameInDefinition(definition, target_.Name, name);
@@ -68,6 +69,14 @@ public:
             statement = definition;
         if (statement.isEmpty())
             throw db::DbError(QStringLiteral("not a table definition"), 0);
+        return statement;
+    }
+
+    // The table's own name is qualified; the "use" before it makes the
+    // names the definition leaves bare (a foreign key's table, a view's own
+    // name) those of the target database, whatever a script made current.
+    void create(const QString& statement)
+    {
         tree::ExecuteOnDatabase(&target_, QStringLiteral("use ") + db::quoteIdentifier(target_.Name));
         target_.Database()->execute(statement);
     }
@@ -161,23 +170,28 @@ void PasteTable(TreeNode* source, TreeNode* targetFolder, PasteMode mode, tree::
                                         QStringLiteral("] allready exists! Owerwrite?")) == ui::YesNo::Yes;
             // In its own database the table to overwrite is the source itself.
             if (overwrite && !ownDatabase) {
+                // Read before the drop: a definition that can't be read
+                // leaves the target as it is.
+                const QString statement = copier.createStatement(name);
                 copier.dropTarget(name);
-                copier.createAs(name);
+                copier.create(statement);
                 if (mode == PasteMode::Rows)
                     copier.copyRows(name);
             } else {
                 const QString freeName = FreeTableName(name, taken);
                 if (freeName.isEmpty())
                     return;
-                copier.createAs(freeName);
+                copier.create(copier.createStatement(freeName));
                 if (mode == PasteMode::Rows)
                     copier.copyRows(freeName);
             }
         } else {
-            copier.createAs(name);
+            copier.create(copier.createStatement(name));
             if (mode == PasteMode::Rows)
                 copier.copyRows(name);
         }
+    } catch (const db::DbError& e) {
+        ui::prompter().error(QStringLiteral("Can't copy table!\r\n\r\n") + e.message());
     } catch (const std::exception&) {
         ui::prompter().error(QStringLiteral("Can't copy table!"));
     }

@@ -114,21 +114,82 @@ QString alterTable(const QString& table)
     return QStringLiteral("alter table ") + table + QLatin1Char(' ');
 }
 
-// The not-null, default and extra pieces of a column definition.
-QString definitionTail(db::Connection& connection, const StructureField& field,
+// Types whose values are text and so take a character set and collation.
+bool isTextType(const QString& type)
+{
+    static const QRegularExpression text(
+        QStringLiteral("^\\s*(national\\s+)?(n?char|n?varchar|character|tinytext|text|mediumtext|longtext|"
+                       "enum|set)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return text.match(type).hasMatch();
+}
+
+// A type as the user typed it that names its own character set or collation.
+bool namesCharacterSet(const QString& type)
+{
+    static const QRegularExpression named(QStringLiteral("\\b(character\\s+set|charset|collate)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return named.match(type).hasMatch();
+}
+
+// The field's own character set and collation, for a text type that doesn't
+// name its own.
+QString characterSetPiece(const StructureField& field, const QString& type)
+{
+    if (field.collation.isEmpty() || !isTextType(type) || namesCharacterSet(type))
+        return {};
+    QString piece;
+    if (!field.characterSet.isEmpty())
+        piece += QStringLiteral("character set ") + field.characterSet + QLatin1Char(' ');
+    return piece + QStringLiteral("collate ") + field.collation + QLatin1Char(' ');
+}
+
+// DESCRIBE's Extra without the words that describe rather than declare: how
+// a field is generated is declared by its expression, and MySQL marks an
+// expression default "DEFAULT_GENERATED".
+QString declaredExtra(const QString& extra)
+{
+    static const QRegularExpression described(
+        QStringLiteral("\\b(VIRTUAL|STORED|PERSISTENT)\\s+GENERATED\\b|\\bDEFAULT_GENERATED\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString declared = extra;
+    declared.remove(described);
+    declared.replace(QRegularExpression(QStringLiteral("^[\\s,]+|[\\s,]+$")), QString());
+    return declared;
+}
+
+// The pieces of a column definition after its type: character set, how it
+// is generated or not null and default, extra, comment.
+QString definitionTail(db::Connection& connection, const StructureField& field, const QString& type,
                        const std::optional<QString>& newDefault)
 {
-    QString tail;
-    if (field.isNotNull())
-        tail += QStringLiteral("not null ");
-    if (newDefault)
-        tail += QStringLiteral(" default ") + connection.quoteString(*newDefault);
-    else if (field.defaultKind == DefaultKind::Literal)
-        tail += QStringLiteral(" default ") + connection.quoteString(field.defaultValue);
-    else if (field.defaultKind == DefaultKind::Expression)
-        tail += QStringLiteral(" default ") + field.defaultValue;
-    if (!field.extra.isEmpty())
-        tail += QLatin1Char(' ') + field.extra + QLatin1Char(' ');
+    QString tail = characterSetPiece(field, type);
+    if (!field.generationExpression.isEmpty()) {
+        // A generated field has no default; NOT NULL, where a server allows
+        // it, follows the expression.
+        tail += QStringLiteral("as (") + field.generationExpression + QStringLiteral(") ") +
+                (field.generatedKind.isEmpty() ? QStringLiteral("VIRTUAL") : field.generatedKind) +
+                QLatin1Char(' ');
+        if (field.null == QLatin1String("NO"))
+            tail += QStringLiteral("not null ");
+        // The server says what it thinks of a default here.
+        if (newDefault)
+            tail += QStringLiteral(" default ") + connection.quoteString(*newDefault);
+    } else {
+        if (field.isNotNull())
+            tail += QStringLiteral("not null ");
+        if (newDefault)
+            tail += QStringLiteral(" default ") + connection.quoteString(*newDefault);
+        else if (field.defaultKind == DefaultKind::Literal)
+            tail += QStringLiteral(" default ") + connection.quoteString(field.defaultValue);
+        else if (field.defaultKind == DefaultKind::Expression)
+            tail += QStringLiteral(" default ") + field.defaultValue;
+    }
+    const QString extra = declaredExtra(field.extra);
+    if (!extra.isEmpty())
+        tail += QLatin1Char(' ') + extra + QLatin1Char(' ');
+    if (!field.comment.isEmpty())
+        tail += QStringLiteral(" comment ") + connection.quoteString(field.comment);
     return tail;
 }
 
@@ -269,23 +330,42 @@ TableStructure readTableStructure(tree::TDatabaseNode& database, const QString& 
     }
 
     if (!structure.fields.empty()) {
-        const db::ResultSet defaults = connection.query(
-            QStringLiteral("select COLUMN_NAME, COLUMN_DEFAULT from information_schema.COLUMNS "
-                           "where TABLE_SCHEMA = ") +
+        // A field's collation is its own when it isn't the table's.
+        const db::ResultSet tableRow = connection.query(
+            QStringLiteral("select TABLE_COLLATION from information_schema.TABLES where TABLE_SCHEMA = ") +
             connection.quoteString(database.Name) + QStringLiteral(" and TABLE_NAME = ") +
             connection.quoteString(table));
-        for (qsizetype r = 0; r < defaults.rowCount(); ++r) {
-            const int row = structure.fieldIndex(defaults.text(r, 0));
+        const QString tableCollation = tableRow.rowCount() > 0 ? tableRow.text(0, 0) : QString();
+        const db::ResultSet columns = connection.query(
+            QStringLiteral("select COLUMN_NAME, COLUMN_DEFAULT, CHARACTER_SET_NAME, COLLATION_NAME, "
+                           "COLUMN_COMMENT, GENERATION_EXPRESSION, EXTRA "
+                           "from information_schema.COLUMNS where TABLE_SCHEMA = ") +
+            connection.quoteString(database.Name) + QStringLiteral(" and TABLE_NAME = ") +
+            connection.quoteString(table));
+        for (qsizetype r = 0; r < columns.rowCount(); ++r) {
+            const int row = structure.fieldIndex(columns.text(r, 0));
             if (row < 0)
                 continue;
             StructureField& field = structure.fields[size_t(row)];
             const std::optional<QString> columnDefault =
-                defaults.isNull(r, 1) ? std::nullopt : std::optional<QString>(defaults.text(r, 1));
+                columns.isNull(r, 1) ? std::nullopt : std::optional<QString>(columns.text(r, 1));
             field.defaultKind = classifyColumnDefault(columnDefault);
             // A literal's value is what DESCRIBE shows, unquoted and unescaped.
             field.defaultValue = field.defaultKind == DefaultKind::Expression ? *columnDefault
                                  : field.defaultKind == DefaultKind::Literal  ? field.defaultText
                                                                               : QString();
+            const QString collation = columns.text(r, 3);
+            if (!columns.isNull(r, 3) && !tableCollation.isEmpty() && collation != tableCollation) {
+                field.characterSet = columns.text(r, 2);
+                field.collation = collation;
+            }
+            field.comment = columns.text(r, 4);
+            if (!columns.isNull(r, 5) && !columns.text(r, 5).isEmpty()) {
+                field.generationExpression = columns.text(r, 5);
+                static const QRegularExpression kind(QStringLiteral("\\b(VIRTUAL|STORED|PERSISTENT)\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+                field.generatedKind = kind.match(columns.text(r, 6)).captured(1).toUpper();
+            }
         }
     }
 
@@ -317,7 +397,7 @@ QString newKeyWord(NewKey kind)
 QString columnDefinition(db::Connection& connection, const StructureField& field, const QString& type,
                          const std::optional<QString>& newDefault)
 {
-    return type + QLatin1Char(' ') + definitionTail(connection, field, newDefault);
+    return type + QLatin1Char(' ') + definitionTail(connection, field, type, newDefault);
 }
 
 QString dropIndexStatement(const QString& table, const QString& key)
@@ -353,11 +433,26 @@ QString dropColumnStatement(const QString& table, const QString& column)
 }
 
 QString renameColumnStatement(db::Connection& connection, const QString& table, const QString& column,
-                              const QString& newName, const StructureField& field)
+                              const QString& newName, const StructureField& field, bool renameColumn)
 {
+    if (renameColumn)
+        return alterTable(table) + QStringLiteral("rename column ") + db::quoteIdentifier(column) +
+               QStringLiteral(" to ") + db::quoteIdentifier(newName);
     return alterTable(table) + QStringLiteral("change column ") + db::quoteIdentifier(column) +
            QLatin1Char(' ') + db::quoteIdentifier(newName) + QLatin1Char(' ') +
            columnDefinition(connection, field, field.type);
+}
+
+bool hasRenameColumn(const QString& serverVersion)
+{
+    static const QRegularExpression number(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)"));
+    const QRegularExpressionMatch m = number.match(serverVersion);
+    if (!m.hasMatch())
+        return false;
+    const int version = m.captured(1).toInt() * 10000 + m.captured(2).toInt() * 100 + m.captured(3).toInt();
+    if (serverVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive))
+        return version >= 100502;
+    return version >= 80000;
 }
 
 QString changeTypeStatement(db::Connection& connection, const QString& table, const StructureField& field,
@@ -380,8 +475,13 @@ QString addColumnStatement(db::Connection& connection, const QString& table, con
 {
     return alterTable(table) + QStringLiteral("add column ") + db::quoteIdentifier(column.name) +
            QLatin1Char(' ') + column.type + QLatin1Char(' ') +
-           (column.notNull ? QStringLiteral("not null ") : QString()) + QStringLiteral("default ") +
-           connection.quoteString(column.defaultValue) + QLatin1Char(' ') + column.extra;
+           (column.notNull ? QStringLiteral("not null ") : QString()) +
+           // No default typed, no clause: '' is no value of a number or a date.
+           (column.defaultValue.isEmpty()
+                ? QString()
+                : QStringLiteral("default ") + connection.quoteString(column.defaultValue) +
+                      QLatin1Char(' ')) +
+           column.extra;
 }
 
 // --- TableStructureCommands ---
@@ -483,7 +583,9 @@ bool TableStructureCommands::renameField(const QString& column, const StructureF
         ui::prompter().textInput(QStringLiteral("Enter new field name"), QString());
     if (!name || name->isEmpty())
         return false;
-    send(renameColumnStatement(connection(), table(), column, *name, field),
+    const db::ResultSet version = connection().query(QStringLiteral("select version()"));
+    const bool renameColumn = version.rowCount() > 0 && hasRenameColumn(version.text(0, 0));
+    send(renameColumnStatement(connection(), table(), column, *name, field, renameColumn),
          QStringLiteral("ERROR!\r\n\r\nCan't rename column!\r\n\r\n"));
     return true;
 }

@@ -38,6 +38,15 @@ struct StructureField
     // From the server's column catalogue: how the default is written back.
     DefaultKind defaultKind = DefaultKind::None;
     QString defaultValue; // the literal's value or the expression's text
+    // Also from the catalogue, none of them shown in the grid: the character
+    // set and collation when they differ from the table's own (empty when the
+    // field follows the table or holds no text), the comment, and for a
+    // generated field its expression and "VIRTUAL", "STORED" or "PERSISTENT".
+    QString characterSet;
+    QString collation;
+    QString comment;
+    QString generationExpression;
+    QString generatedKind;
 
     // "NO", or nothing at all, declares the field NOT NULL.
     bool isNotNull() const { return null.isEmpty() || null == QLatin1String("NO"); }
@@ -141,8 +150,13 @@ QString addIndexStatement(const QString& table, const QString& name, const QStri
 QString addKeyStatement(const QString& table, NewKey kind, const QString& name, const QStringList& fields);
 QString dropPrimaryKeyStatement(const QString& table);
 QString dropColumnStatement(const QString& table, const QString& column);
+// With `renameColumn` (a server that has RENAME COLUMN) only the name
+// changes; otherwise the field is declared again under its new name.
 QString renameColumnStatement(db::Connection& connection, const QString& table, const QString& column,
-                              const QString& newName, const StructureField& field);
+                              const QString& newName, const StructureField& field, bool renameColumn);
+// Whether a server of this version (as "select version()" gives it) has
+// ALTER TABLE ... RENAME COLUMN: MariaDB from 10.5.2, MySQL from 8.0.
+bool hasRenameColumn(const QString& serverVersion);
 QString changeTypeStatement(db::Connection& connection, const QString& table, const StructureField& field,
                             const QString& newType);
 QString changeDefaultStatement(db::Connection& connection, const QString& table, const StructureField& field,

@@ -261,28 +261,82 @@ TEST_F(DatabaseCommandsTest, RenameRefusesBadNamesAndExistingDatabasesSendingNot
     EXPECT_FALSE(exists("a%b"));
 }
 
+TEST_F(DatabaseCommandsTest, RenameOfADatabaseWithMoreThanTablesNamesThemAndMovesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList create; // in the old database, after its tables
+        QString holds;      // the lines of the message that name them
+    };
+    const Case cases[] = {
+        {"view",
+         {"create view `v two` as select 1 as x", "create view v1 as select id from a"},
+         "Views: `v two`, `v1`\r\n"},
+        {"trigger",
+         {"create trigger tr before insert on a for each row set new.id = new.id + 1"},
+         "Triggers: `tr`\r\n"},
+        {"routines",
+         {"create procedure p() select 1", "create function f() returns int return 1",
+          "create procedure f() select 2"},
+         "Stored routines: function `f`, procedure `f`, procedure `p`\r\n"},
+        {"event", {"create event ev on schedule every 1 day disable do delete from a"}, "Events: `ev`\r\n"},
+        {"all",
+         {"create view v as select 1 as x",
+          "create trigger tr before insert on a for each row set new.id = 1", "create procedure p() select 1",
+          "create event ev on schedule every 1 day disable do select 1"},
+         "Views: `v`\r\nTriggers: `tr`\r\nStored routines: procedure `p`\r\nEvents: `ev`\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        createDatabase("dbops_more", {"a", "b"});
+        forget("dbops_more_new");
+        admin->execute("use dbops_more");
+        for (const QString& statement : c.create)
+            admin->execute(statement);
+        prompter.clear();
+        selectDatabase("dbops_more");
+        prompter.answerText("dbops_more_new");
+        commands.acRenameDatabaseExecute();
+
+        EXPECT_EQ(
+            prompter.messages(),
+            QStringList{"Can't rename database!\r\n\r\nDatabase `dbops_more` holds objects that can't be "
+                        "moved with its tables:\r\n" +
+                        c.holds + "\r\nNothing was moved."});
+        EXPECT_FALSE(exists("dbops_more_new"));
+        const QStringList tables = tablesOf("dbops_more");
+        EXPECT_TRUE(tables.contains("a") && tables.contains("b")) << tables.join(',').toStdString();
+        EXPECT_EQ(rowCount("dbops_more", "b"), "2");
+        EXPECT_EQ(childrenNamed(server, "dbops_more"), 1);
+    }
+}
+
 TEST_F(DatabaseCommandsTest, RenameStopsAtTheFirstTableThatCannotMoveAndKeepsBothDatabases)
 {
-    // A view can't change its database by renaming; it sits between two tables.
+    // Another client holds a lock on the second table, so its move gives up.
     createDatabase("dbops_half", {"a table", "z_table"});
-    admin->execute("create view `dbops_half`.`m_view` as select 1 as x");
     forget("dbops_half_new");
+    std::unique_ptr<db::Connection> locker = test::connectSandbox();
+    locker->execute("lock tables `dbops_half`.`z_table` write");
 
-    selectDatabase("dbops_half");
+    TreeNode* node = selectDatabase("dbops_half");
+    ASSERT_NE(node, nullptr);
+    tree::ExecuteOnDatabase(node->objectAs<tree::TDatabaseNode>(), "set session lock_wait_timeout = 1");
     prompter.answerText("dbops_half_new");
     commands.acRenameDatabaseExecute();
+    locker->execute("unlock tables");
 
     EXPECT_EQ(tablesOf("dbops_half_new"), QStringList{"a table"});
-    EXPECT_EQ(tablesOf("dbops_half"), (QStringList{"m_view", "z_table"}));
+    EXPECT_EQ(tablesOf("dbops_half"), QStringList{"z_table"});
     EXPECT_EQ(rowCount("dbops_half_new", "a table"), "1");
     EXPECT_EQ(rowCount("dbops_half", "z_table"), "2");
     ASSERT_EQ(prompter.messages().size(), 1);
     const QString message = prompter.messages().first();
-    EXPECT_TRUE(message.startsWith("Can't rename database!\r\n\r\nTable `m_view` could not be moved: "))
+    EXPECT_TRUE(message.startsWith("Can't rename database!\r\n\r\nTable `z_table` could not be moved: "))
         << message.toStdString();
-    EXPECT_TRUE(
-        message.endsWith("\r\n\r\nMoved to `dbops_half_new`: `a table`\r\n"
-                         "Still in `dbops_half`: `m_view`, `z_table`\r\n\r\nBoth databases are kept."))
+    EXPECT_TRUE(message.endsWith("\r\n\r\nMoved to `dbops_half_new`: `a table`\r\n"
+                                 "Still in `dbops_half`: `z_table`\r\n\r\nBoth databases are kept."))
         << message.toStdString();
     // Both databases are in the tree.
     EXPECT_EQ(childrenNamed(server, "dbops_half"), 1);

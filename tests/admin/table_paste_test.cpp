@@ -4,6 +4,7 @@
 #include "admin/table_paste.h"
 #include "admin_tree.h"
 #include "db/connection.h"
+#include "db/db_error.h"
 #include "store/options.h"
 #include "store/table_activity.h"
 #include "support/sandbox.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 static void PrintTo(const QString& s, std::ostream* os)
@@ -230,6 +232,50 @@ TEST_F(TablePasteTest, TheExistenceTestTakesWildcardsLiterally)
     prompter.answerNo();
     paste(targetFolder, true);
     EXPECT_EQ(admin->select("select id from " + in(kTarget, "a_b_2")).text(0, 0), "7");
+}
+
+TEST_F(TablePasteTest, ASourceThatCantBeReadLeavesTheTargetAndSaysWhy)
+{
+    // Another client dropped the source after Copy; its node is still there.
+    copy("items");
+    admin->execute("drop table " + in(kSource, "items"));
+    std::optional<QString> reason;
+    try {
+        admin->select("show create table " + in(kSource, "items"));
+    } catch (const db::DbError& e) {
+        reason = e.message();
+    }
+    ASSERT_TRUE(reason.has_value());
+
+    struct Case
+    {
+        bool targetExists;
+        bool withRows;
+    };
+    for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.targetExists ? "over a table" : "new") +
+                     (c.withRows ? " rows" : " structure"));
+        admin->execute("drop table if exists " + in(kTarget, "items"));
+        std::vector<Prompt> prompts;
+        if (c.targetExists) {
+            admin->execute("create table " + in(kTarget, "items") + " (id int, label text)");
+            admin->execute("insert into " + in(kTarget, "items") + " values (9, 'own')");
+            targetFolder->objectAs<tree::TTablesNode>()->InitDone = false;
+            nav.ListTables(targetFolder);
+            prompts.push_back({Kind::YesNo, overwriteQuestion("items")});
+        }
+        prompts.push_back({Kind::Error, "Can't copy table!\r\n\r\n" + *reason});
+        prompter.clear();
+        if (c.targetExists)
+            prompter.answerYes();
+        paste(targetFolder, c.withRows);
+
+        EXPECT_EQ(prompter.prompts(), prompts);
+        EXPECT_EQ(serverTables(kTarget), c.targetExists ? QStringList{"items"} : QStringList{});
+        if (c.targetExists) {
+            EXPECT_EQ(labels(kTarget, "items"), "own");
+        }
+    }
 }
 
 // ---- into the source's own database ---------------------------------------------

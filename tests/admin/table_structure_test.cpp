@@ -102,6 +102,18 @@ const char* const kDefaults = R"((
     auto_id int not null auto_increment,
     key (auto_id)))";
 
+// Comments, a character set and collation of a field's own, a collation
+// alone, and generated fields, one of them with a character set too.
+const char* const kKept = R"(create table kept (
+    id int not null,
+    note varchar(20) not null default 'x' comment 'the note''s',
+    latin varchar(20) character set latin1 collate latin1_bin default 'l' comment 'in latin',
+    bin_col varchar(10) collate utf8mb4_bin,
+    twice int as (id * 2) virtual comment 'twice id',
+    label varchar(30) character set latin1 as (concat('n', id)) stored,
+    amount decimal(6,2) not null default 0 comment 'money'
+) default charset = utf8mb4 collate = utf8mb4_general_ci)";
+
 // The CREATE TABLE statement of a Sakila table, without its foreign keys
 // (the tables they point at are not loaded).
 QString sakilaTable(const QString& name)
@@ -216,6 +228,7 @@ protected:
         admin->execute(kItems);
         admin->execute("create table " + quoted(kOdd) + kOddColumns);
         admin->execute(QStringLiteral("create table defaults") + kDefaults);
+        admin->execute(kKept);
         admin->execute("set foreign_key_checks = 0");
         admin->execute(sakilaTable("film"));
         admin->execute(sakilaTable("rental"));
@@ -434,6 +447,19 @@ protected:
         return admin->select("show create table " + quoted(kDatabase) + '.' + quoted(table)).text(0, 1);
     }
 
+    // The CREATE TABLE text with `from` replaced by `to` in the line of `field`.
+    QString showCreateWith(const QString& table, const QString& field, const QString& from, const QString& to)
+    {
+        QStringList lines = showCreate(table).split('\n');
+        for (QString& line : lines) {
+            if (line.trimmed().startsWith(quoted(field) + ' ')) {
+                EXPECT_TRUE(line.contains(from)) << line.toStdString();
+                line.replace(from, to);
+            }
+        }
+        return lines.join('\n');
+    }
+
     Prompter prompter;
     std::unique_ptr<db::Connection> admin;
     TreeNode* databaseNode = nullptr;
@@ -646,7 +672,7 @@ TEST_F(TableStructureTest, EachCommandSendsItsStatementAndTheGridShowsTheResult)
          "Rename field",
          [](Prompter& p) { p.answerText("remark"); },
          {{Kind::TextInput, "Enter new field name"}},
-         "alter table `tq struct``ure`.`items` change column `note` `remark` varchar(40)  default 'n/a'",
+         "alter table `tq struct``ure`.`items` rename column `note` to `remark`",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(row(w, "remark"), "4|remark|varchar(40)|YES|n/a|-|ix_note|-|x|-|");
          }},
@@ -937,7 +963,7 @@ TEST_F(TableStructureTest, AServerErrorIsShownWithItsMessageAndTheGridStillReloa
          cell("note", "Field"),
          "Rename field",
          answerText("code"),
-         "alter table `tq struct``ure`.`items` change column `note` `code` varchar(40)  default 'n/a'",
+         "alter table `tq struct``ure`.`items` rename column `note` to `code`",
          "ERROR!\r\n\r\nCan't rename column!\r\n\r\nDuplicate column name 'code'",
          {}},
         {"Change field type to an unknown type",
@@ -968,11 +994,11 @@ TEST_F(TableStructureTest, AServerErrorIsShownWithItsMessageAndTheGridStillReloa
          "alter table `tq struct``ure`.`items` add primary key  (`qty`)",
          "ERROR!\r\n\r\nCan't create key!\r\n\r\nMultiple primary key defined",
          {}},
-        {"Add field with an empty default on a number", header("Field"), "Add field",
+        {"Add field with a text default on a number", header("Field"), "Add field",
          [](Prompter&) {
-             defineField({"n", "int", "Yes", "", ""});
+             defineField({"n", "int", "Yes", "abc", ""});
          },
-         "alter table `tq struct``ure`.`items` add column `n` int default ''",
+         "alter table `tq struct``ure`.`items` add column `n` int default 'abc'",
          "ERROR!\r\n\r\nCan't create field!\r\n\r\nInvalid default value for 'n'",
          [](const TfrmTableStruct* w) { EXPECT_EQ(rowOf(w, "n"), -1); }},
         // Another client changed the table while it was shown.
@@ -1031,7 +1057,7 @@ TEST_F(TableStructureTest, HostileNamesGoThroughEveryCommandAsNames)
          "Rename field",
          [](Prompter& p) { p.answerText("new`name'; --"); },
          {{Kind::TextInput, "Enter new field name"}},
-         alter + "change column `we``ird` `new``name'; --` varchar(30) not null  default 'a\\'b'",
+         alter + "rename column `we``ird` to `new``name'; --`",
          [](const TfrmTableStruct* w) {
              EXPECT_EQ(row(w, 0), "1|new`name'; --|varchar(30)|NO|a'b|-|k`1|-|-|");
          }},
@@ -1152,6 +1178,120 @@ TEST_F(TableStructureTest, ChangedDefinitionsKeepDefaultsNullabilityAndExtra)
     }
 }
 
+TEST_F(TableStructureTest, ChangedDefinitionsKeepCommentCharacterSetAndGeneration)
+{
+    TfrmTableStruct* window = open("kept");
+    ASSERT_NE(window, nullptr);
+    const struct
+    {
+        QString item;
+        QString column; // where the command is chosen
+        QString field;
+        QString answer;
+        QString from; // in the field's line of SHOW CREATE TABLE
+        QString to;
+    } cases[] = {
+        {"Change default value", "Default", "note", "y", "DEFAULT 'x'", "DEFAULT 'y'"},
+        {"Change default value", "Default", "latin", "m", "DEFAULT 'l'", "DEFAULT 'm'"},
+        {"Change default value", "Default", "bin_col", "b", "DEFAULT NULL", "DEFAULT 'b'"},
+        {"Change default value", "Default", "amount", "5", "DEFAULT 0.00", "DEFAULT 5.00"},
+        {"Change field type", "Type", "note", "varchar(30)", "varchar(20)", "varchar(30)"},
+        {"Change field type", "Type", "latin", "varchar(25)", "varchar(20)", "varchar(25)"},
+        {"Change field type", "Type", "bin_col", "varchar(12)", "varchar(10)", "varchar(12)"},
+        {"Change field type", "Type", "twice", "bigint", "int(11)", "bigint(20)"},
+        {"Change field type", "Type", "label", "varchar(40)", "varchar(30)", "varchar(40)"},
+        {"Change field type", "Type", "amount", "decimal(8,2)", "decimal(6,2)", "decimal(8,2)"},
+        // A type that names its own character set gets no second one.
+        {"Change field type", "Type", "latin", "varchar(25) character set ascii", "latin1 COLLATE latin1_bin",
+         "ascii COLLATE ascii_general_ci"},
+        {"Rename field", "Field", "note", "note 2", "`note`", "`note 2`"},
+        {"Rename field", "Field", "latin", "latin 2", "`latin`", "`latin 2`"},
+        {"Rename field", "Field", "twice", "twice 2", "`twice`", "`twice 2`"},
+        {"Rename field", "Field", "label", "label 2", "`label`", "`label 2`"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.item + " " + c.field).toStdString());
+        const QString expected = showCreateWith("kept", c.field, c.from, c.to);
+        prompter.clear();
+        prompter.answerText(c.answer);
+        choose(window, cell(c.field, c.column), c.item);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(' ').toStdString();
+        EXPECT_EQ(showCreate("kept"), expected);
+    }
+}
+
+TEST_F(TableStructureTest, RenamingByChangeColumnDeclaresTheFieldAgainUnchanged)
+{
+    // Servers without RENAME COLUMN get the field declared again under its
+    // new name; every field of these tables keeps all but its name.
+    tree::TDatabaseNode* database = databaseNode->objectAs<tree::TDatabaseNode>();
+    for (const QString table : {"kept", "defaults"}) {
+        const admin::TableStructure structure = admin::readTableStructure(*database, table);
+        ASSERT_FALSE(structure.fields.empty());
+        for (const admin::StructureField& field : structure.fields) {
+            // The generated fields' expressions name it: no server renames it.
+            if (table == "kept" && field.name == "id")
+                continue;
+            SCOPED_TRACE((table + "." + field.name).toStdString());
+            // The column; a key named after it keeps its name.
+            QString expected = showCreate(table);
+            expected.replace(QRegularExpression("(?<!KEY )" + QRegularExpression::escape(quoted(field.name))),
+                             quoted(field.name + "_2"));
+            admin->execute(admin::renameColumnStatement(*databaseConnection(),
+                                                        quoted(kDatabase) + '.' + quoted(table), field.name,
+                                                        field.name + "_2", field, false));
+            EXPECT_EQ(showCreate(table), expected);
+        }
+    }
+
+    // Which servers have RENAME COLUMN.
+    const std::pair<QString, bool> versions[] = {
+        {"10.11.19-MariaDB-0+deb12u1-log", true},
+        {"10.5.2-MariaDB", true},
+        {"10.5.1-MariaDB-log", false},
+        {"10.4.32-MariaDB", false},
+        {"8.0.36", true},
+        {"8.4.0-log", true},
+        {"5.7.44-log", false},
+        {"", false},
+    };
+    for (const auto& [version, has] : versions)
+        EXPECT_EQ(admin::hasRenameColumn(version), has) << version.toStdString();
+}
+
+TEST_F(TableStructureTest, AddFieldWithoutADefaultSendsNoDefaultClause)
+{
+    TfrmTableStruct* window = open("items");
+    ASSERT_NE(window, nullptr);
+    const QString alter = "alter table `tq struct``ure`.`items` add column ";
+    auto add = [](tables::FieldDefinition values) { return [values](Prompter&) { defineField(values); }; };
+    const std::vector<Step> steps = {
+        {"a number that may be null",
+         header("Field"),
+         "Add field",
+         add({"n", "int", "Yes", "", ""}),
+         {},
+         alter + "`n` int",
+         [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "n"), "7|n|int(11)|YES||-||-|-|-|"); }},
+        {"a date that may not be null",
+         header("Field"),
+         "Add field",
+         add({"d", "date", "No", "", ""}),
+         {},
+         alter + "`d` date not null",
+         [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "d"), "8|d|date|NO||-||-|-|-|"); }},
+        {"a number with a default and an extra",
+         header("Field"),
+         "Add field",
+         add({"k", "int", "No", "4", "comment 'four'"}),
+         {},
+         alter + "`k` int not null default '4' comment 'four'",
+         [](const TfrmTableStruct* w) { EXPECT_EQ(row(w, "k"), "9|k|int(11)|NO|4|-||-|-|-|"); }},
+    };
+    runSteps(window, steps);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(' ').toStdString();
+}
+
 TEST_F(TableStructureTest, SakilaRenameAndTypeChangeKeepTheRestOfTheDefinition)
 {
     TfrmTableStruct* film = open("film");
@@ -1163,10 +1303,8 @@ TEST_F(TableStructureTest, SakilaRenameAndTypeChangeKeepTheRestOfTheDefinition)
     prompter.answerText("film title");
     choose(film, cell("title", "Field"), "Rename field");
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(' ').toStdString();
-    EXPECT_EQ(
-        sent("alter table"),
-        QStringList{
-            "alter table `tq struct``ure`.`film` change column `title` `film title` varchar(255) not null"});
+    EXPECT_EQ(sent("alter table"),
+              QStringList{"alter table `tq struct``ure`.`film` rename column `title` to `film title`"});
     EXPECT_EQ(showCreate("film"), filmAfter);
     EXPECT_EQ(row(film, "film title"), "2|film title|varchar(255)|NO||-|idx_title|");
 
