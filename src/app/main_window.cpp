@@ -203,11 +203,10 @@ void TfrmMain::createMenus()
 {
     menuFile_ = menuBar()->addMenu(QStringLiteral("File"));
     menuFile_->setObjectName(QStringLiteral("menuFile"));
-    menuFile_->addAction(acAddServer_);
-    auto* acOptions = new QAction(QStringLiteral("Options"), this);
-    acOptions->setObjectName(QStringLiteral("acOptions"));
+    QAction* acOptions = makeAction("acOptions", QStringLiteral("Options"), 15);
     connect(acOptions, &QAction::triggered, this, [this] { options::ShowOptions(this); });
     menuFile_->addAction(acOptions);
+    menuFile_->addAction(acAddServer_);
     menuFile_->addSeparator();
     menuFile_->addAction(acExitApp_);
 

@@ -87,8 +87,9 @@ std::optional<QString> QtPrompter::openFile(const QString& caption, const QStrin
 std::optional<QString> QtPrompter::saveFile(const QString& caption, const QString& suggestedPath,
                                             const QString& filter)
 {
-    const QString path =
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggestedPath, filter);
+    // Whether an existing file may be replaced is the caller's question.
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggestedPath,
+                                                      filter, nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return std::nullopt;
     return path;

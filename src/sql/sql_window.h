@@ -165,6 +165,7 @@ private:
     // The result opened by the last result statement, until ShowData takes it.
     std::optional<db::ResultSet> pending_;
     QElapsedTimer paintClock_;
+    bool flushQueued_ = false; // the output is shown at the next turn of an event loop
     QStringList historyBuffer_;
     QString status_;
     bool closed_ = false;

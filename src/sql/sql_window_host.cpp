@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 #include <exception>
@@ -143,13 +144,26 @@ void TfrmSql::flushOutput()
 // Called before every statement: painting each time would cost a long script
 // more than its statements, so the window paints at most every few
 // milliseconds. User input waits until the run is over.
+//
+// A statement that keeps the server busy longer than a moment is waited for in
+// an event loop that paints. What the run has written by then (this
+// statement's status and history line) is shown from that loop, so the
+// window names the statement that runs; a quick statement never gets there
+// and costs nothing more.
 void TfrmSql::repaintNow()
 {
-    if (paintClock_.isValid() && paintClock_.elapsed() < kPaintInterval)
-        return;
-    flushOutput();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    paintClock_.start();
+    if (!paintClock_.isValid() || paintClock_.elapsed() >= kPaintInterval) {
+        flushOutput();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        paintClock_.start();
+    }
+    if (!flushQueued_) {
+        flushQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            flushQueued_ = false;
+            flushOutput();
+        });
+    }
 }
 
 void TfrmSql::showMessage(const QString& text)

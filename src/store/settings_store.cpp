@@ -138,6 +138,15 @@ std::optional<QString> unescape(QStringView s)
     return out;
 }
 
+// The text of a hand-written value without a type tag; nothing for a tagged
+// value that did not parse.
+std::optional<QString> plainText(const QString& raw)
+{
+    if (raw.startsWith(kIntTag) || raw.startsWith(kStrTag))
+        return std::nullopt;
+    return raw.trimmed();
+}
+
 QStringView trimLeft(QStringView s)
 {
     qsizetype i = 0;
@@ -167,8 +176,8 @@ SettingsStore::Contents SettingsStore::load() const
     // fromUtf8() drops a leading byte order mark.
     const QString text = QString::fromUtf8(file.readAll());
 
-    // Index of the group that value lines go to; -1 after a damaged header, so
-    // that its values are dropped rather than filed under the wrong group.
+    // Index of the group that lines go to; -1 after a damaged header, whose
+    // lines are kept aside rather than filed under the wrong group.
     qsizetype current = -1;
     bool inRoot = true;
     auto groupIndex = [&contents](const QString& path) {
@@ -176,8 +185,20 @@ SettingsStore::Contents SettingsStore::load() const
             if (sameName(contents.groups[i].path, path))
                 return static_cast<qsizetype>(i);
         }
-        contents.groups.push_back(Group{path, {}});
+        contents.groups.push_back(Group{path, {}, {}});
         return static_cast<qsizetype>(contents.groups.size() - 1);
+    };
+    // The group of the line being read, or nullptr below a damaged header.
+    auto currentGroup = [&]() -> Group* {
+        if (inRoot && current < 0)
+            current = groupIndex(QString());
+        return current < 0 ? nullptr : &contents.groups[static_cast<size_t>(current)];
+    };
+    auto keepUnparsed = [&](QStringView line) {
+        if (Group* group = currentGroup())
+            group->unparsed.push_back(line.toString());
+        else
+            contents.orphaned.push_back(line.toString());
     };
 
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
@@ -190,42 +211,41 @@ SettingsStore::Contents SettingsStore::load() const
         if (trimmed.startsWith(QLatin1Char('['))) {
             inRoot = false;
             current = -1;
-            if (!trimmed.endsWith(QLatin1Char(']')))
-                continue;
-            const std::optional<QString> path = unescape(trimmed.mid(1, trimmed.size() - 2).trimmed());
+            const std::optional<QString> path = trimmed.endsWith(QLatin1Char(']'))
+                                                    ? unescape(trimmed.mid(1, trimmed.size() - 2).trimmed())
+                                                    : std::nullopt;
             if (path)
                 current = groupIndex(normalizeGroup(*path));
+            else
+                contents.orphaned.push_back(line.toString());
             continue;
         }
 
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
+        const std::optional<QString> name = eq < 0 ? std::nullopt : unescape(line.left(eq).trimmed());
+        if (!name || name->isEmpty()) {
+            keepUnparsed(line);
             continue;
-        const std::optional<QString> name = unescape(line.left(eq).trimmed());
-        if (!name || name->isEmpty())
+        }
+        Group* group = currentGroup();
+        if (!group) {
+            contents.orphaned.push_back(line.toString());
             continue;
+        }
         const QStringView rest = trimLeft(line.mid(eq + 1));
-        Data data;
+        // A value that does not parse as its tag says stays as written.
+        Data data = Untyped{rest.toString()};
         if (rest.startsWith(kIntTag)) {
             bool ok = false;
             const int v = rest.mid(kIntTag.size()).trimmed().toInt(&ok, 10);
-            if (!ok)
-                continue;
-            data = v;
+            if (ok)
+                data = v;
         } else if (rest.startsWith(kStrTag)) {
-            std::optional<QString> v = unescape(rest.mid(kStrTag.size()));
-            if (!v)
-                continue;
-            data = std::move(*v);
-        } else {
-            continue;
+            if (std::optional<QString> v = unescape(rest.mid(kStrTag.size())))
+                data = std::move(*v);
         }
 
-        if (inRoot && current < 0)
-            current = groupIndex(QString());
-        if (current < 0)
-            continue;
-        std::vector<Value>& values = contents.groups[static_cast<size_t>(current)].values;
+        std::vector<Value>& values = group->values;
         const auto it = std::find_if(values.begin(), values.end(),
                                      [&](const Value& v) { return sameName(v.name, *name); });
         if (it != values.end())
@@ -248,10 +268,16 @@ bool SettingsStore::save(const Contents& contents) const
             if (const int* i = std::get_if<int>(&v.data)) {
                 text += kIntTag;
                 text += QString::number(*i);
-            } else {
+            } else if (const QString* str = std::get_if<QString>(&v.data)) {
                 text += kStrTag;
-                text += escape(std::get<QString>(v.data), EscapeKind::Text);
+                text += escape(*str, EscapeKind::Text);
+            } else {
+                text += std::get<Untyped>(v.data).raw;
             }
+            text += QLatin1Char('\n');
+        }
+        for (const QString& line : group.unparsed) {
+            text += line;
             text += QLatin1Char('\n');
         }
     };
@@ -268,6 +294,12 @@ bool SettingsStore::save(const Contents& contents) const
         text += escape(group.path, EscapeKind::Group);
         text += QLatin1String("]\n");
         writeValues(group);
+    }
+    if (!contents.orphaned.empty())
+        text += QLatin1Char('\n');
+    for (const QString& line : contents.orphaned) {
+        text += line;
+        text += QLatin1Char('\n');
     }
 
     return writeFileAtomically(m_path, text.toUtf8());
@@ -299,22 +331,40 @@ SettingsStore::ValueType SettingsStore::valueType(const QString& group, const QS
     const std::optional<Data> data = find(group, name);
     if (!data)
         return ValueType::None;
-    return std::holds_alternative<int>(*data) ? ValueType::Int : ValueType::String;
+    if (std::holds_alternative<int>(*data))
+        return ValueType::Int;
+    if (std::holds_alternative<QString>(*data))
+        return ValueType::String;
+    return plainText(std::get<Untyped>(*data).raw) ? ValueType::Plain : ValueType::Damaged;
 }
 
 std::optional<int> SettingsStore::readInt(const QString& group, const QString& name) const
 {
     const std::optional<Data> data = find(group, name);
-    if (data && std::holds_alternative<int>(*data))
-        return std::get<int>(*data);
+    if (!data)
+        return std::nullopt;
+    if (const int* value = std::get_if<int>(&*data))
+        return *value;
+    if (const Untyped* untyped = std::get_if<Untyped>(&*data)) {
+        if (const std::optional<QString> text = plainText(untyped->raw)) {
+            bool ok = false;
+            const int value = text->toInt(&ok, 10);
+            if (ok)
+                return value;
+        }
+    }
     return std::nullopt;
 }
 
 std::optional<QString> SettingsStore::readString(const QString& group, const QString& name) const
 {
     std::optional<Data> data = find(group, name);
-    if (data && std::holds_alternative<QString>(*data))
-        return std::get<QString>(std::move(*data));
+    if (!data)
+        return std::nullopt;
+    if (QString* value = std::get_if<QString>(&*data))
+        return std::move(*value);
+    if (const Untyped* untyped = std::get_if<Untyped>(&*data))
+        return plainText(untyped->raw);
     return std::nullopt;
 }
 
@@ -360,7 +410,7 @@ bool SettingsStore::writeValue(const QString& group, const QString& name, Data d
     auto g = std::find_if(contents.groups.begin(), contents.groups.end(),
                           [&](const Group& x) { return sameName(x.path, path); });
     if (g == contents.groups.end()) {
-        contents.groups.push_back(Group{path, {}});
+        contents.groups.push_back(Group{path, {}, {}});
         g = contents.groups.end() - 1;
     }
     auto v = std::find_if(g->values.begin(), g->values.end(),

@@ -18,8 +18,11 @@ namespace store {
 // the root group. Group paths and value names are matched case-insensitively
 // and keep the spelling they were first written with.
 //
-// Every value is either an int or a string, and keeps its type: readInt() of a
-// string value (even "3306") gives nothing, and so does readString() of an int.
+// Every value the program writes is either an int or a string, and keeps its
+// type: readInt() of a string value (even "3306") gives nothing, and so does
+// readString() of an int. A value written by hand without a type tag is plain:
+// readString() gives its text, and readInt() gives it too when it is a decimal
+// number, so the reader that knows the setting's type decides.
 //
 // File format (UTF-8, '\n' line ends; '\r\n' is accepted on reading):
 //
@@ -36,7 +39,14 @@ namespace store {
 // "\t" and "\uXXXX" (one UTF-16 code unit, four hex digits). The writer escapes
 // every control character, so a value always stays on its line, and a final
 // blank, so that editors which strip trailing blanks do not change the value.
-// A line that does not parse is ignored; on a later write it is dropped.
+//
+// Hand-edited lines: "name=<text>" without a tag is a plain value, its text
+// taken literally (no escapes) and trimmed of blanks. A value whose tag is
+// followed by something that does not parse ("int:12abc") is damaged: it is
+// there, but reads as neither type. Any other line that does not parse (no
+// "=", a bad name, a damaged group header and the lines below it) is not a
+// value. Writes keep all of these lines as they stand: nothing the file holds
+// is dropped by rewriting it.
 //
 // Nothing is cached: each call reads the file again (it is small), so several
 // SettingsStore objects on one file, in one process or several, always see
@@ -50,7 +60,9 @@ public:
     {
         None,
         Int,
-        String
+        String,
+        Plain,  // written by hand without a type tag
+        Damaged // a type tag followed by something that does not parse
     };
 
     explicit SettingsStore(QString filePath);
@@ -81,7 +93,13 @@ public:
     bool removeGroup(const QString& group);
 
 private:
-    using Data = std::variant<int, QString>;
+    // A hand-written value as it stands after "=": a plain text, or a damaged
+    // tagged value.
+    struct Untyped
+    {
+        QString raw;
+    };
+    using Data = std::variant<int, QString, Untyped>;
 
     struct Value
     {
@@ -93,11 +111,14 @@ private:
     {
         QString path;
         std::vector<Value> values;
+        std::vector<QString> unparsed; // lines of the group that are no value
     };
 
     struct Contents
     {
         std::vector<Group> groups;
+        // A damaged group header and the lines below it, up to the next good one.
+        std::vector<QString> orphaned;
         // False when the file exists but could not be opened.
         bool readable = true;
     };

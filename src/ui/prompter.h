@@ -42,6 +42,7 @@ public:
     // `filter` uses Qt's form, e.g. "SQL files (*.sql);;All files (*)".
     virtual std::optional<QString> openFile(const QString& caption, const QString& folder,
                                             const QString& filter) = 0;
+    // Asks nothing about an existing file: whether to replace it is the caller's question.
     virtual std::optional<QString> saveFile(const QString& caption, const QString& suggestedPath,
                                             const QString& filter) = 0;
     virtual std::optional<QString> chooseFolder(const QString& caption, const QString& folder) = 0;

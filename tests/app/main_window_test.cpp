@@ -2,8 +2,8 @@
 // menus, the history pane, the status bar, the child windows' notifications
 // and closing with open database connections (sandbox server, real keyring).
 #include "app/about_window.h"
-#include "app/history_pane.h"
 #include "app/context_menu.h"
+#include "app/history_pane.h"
 #include "app/main_window.h"
 #include "app/progress_window.h"
 #include "app/splash_window.h"
@@ -15,12 +15,14 @@
 #include "support/scripted_prompter.h"
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
+#include "ui/icons.h"
 #include "window_test_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -68,6 +70,11 @@ QStringList texts(const QList<QAction*>& actions, bool visibleOnly = false)
             out << action->text();
     }
     return out;
+}
+
+QImage picture(const QIcon& icon)
+{
+    return icon.pixmap(QSize(16, 16), 1.0).toImage();
 }
 
 QStringList captions(const QList<QAction*>& entries)
@@ -167,15 +174,17 @@ TEST_F(MainWindowTest, MenuBarShowsFileWindowHelpAndKeepsDesignerHidden)
     EXPECT_EQ(texts(menus), QStringList({"File", "Designer", "Window", "Help"}));
     EXPECT_EQ(texts(menus, true), QStringList({"File", "Window", "Help"}));
 
+    // Each entry's picture by image number; -1 for an entry without one.
     const struct
     {
         const char* menu;
         QStringList entries;
+        QList<int> images;
     } cases[] = {
-        {"File", {"Add server", "Options", "Exit"}},
-        {"Designer", {"New DB design", "Open DB design", "Preferences"}},
-        {"Window", {"Close all", "Cascade", "Load layout", "Save layout"}},
-        {"Help", {"About..."}},
+        {"File", {"Options", "Add server", "Exit"}, {15, 1, 16}},
+        {"Designer", {"New DB design", "Open DB design", "Preferences"}, {-1, -1, -1}},
+        {"Window", {"Close all", "Cascade", "Load layout", "Save layout"}, {38, 37, 36, 35}},
+        {"Help", {"About..."}, {-1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.menu);
@@ -183,7 +192,17 @@ TEST_F(MainWindowTest, MenuBarShowsFileWindowHelpAndKeepsDesignerHidden)
             std::find_if(menus.begin(), menus.end(), [&](QAction* a) { return a->text() == c.menu; });
         ASSERT_NE(found, menus.end());
         ASSERT_NE((*found)->menu(), nullptr);
-        EXPECT_EQ(texts((*found)->menu()->actions()), c.entries);
+        QList<QAction*> entries = (*found)->menu()->actions();
+        entries.removeIf([](const QAction* a) { return a->isSeparator(); });
+        EXPECT_EQ(texts(entries), c.entries);
+        for (qsizetype i = 0; i < std::min(entries.size(), c.images.size()); ++i) {
+            SCOPED_TRACE(entries[i]->text().toStdString());
+            if (c.images[i] < 0)
+                EXPECT_TRUE(entries[i]->icon().isNull());
+            else
+                EXPECT_TRUE(picture(entries[i]->icon()) == picture(ui::imageIcon(c.images[i])))
+                    << "not image " << c.images[i];
+        }
     }
 }
 

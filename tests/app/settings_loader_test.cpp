@@ -55,6 +55,8 @@ protected:
             return Value(*m_settings.readInt(kGroup, name));
         case SettingsStore::ValueType::String:
             return Value(*m_settings.readString(kGroup, name));
+        case SettingsStore::ValueType::Plain:
+        case SettingsStore::ValueType::Damaged:
         case SettingsStore::ValueType::None:
             break;
         }
@@ -173,6 +175,58 @@ TEST_F(SettingsLoaderTest, StoredValuesAreReadWithoutRangeTests)
         EXPECT_EQ(c.field(options), c.stored);
     }
     EXPECT_EQ(fileBytes(), before);
+}
+
+TEST_F(SettingsLoaderTest, HandWrittenValuesWithoutATypeTagAreTakenAsTheSettingsType)
+{
+    struct Case
+    {
+        const char* line;
+        const char* keptAs; // the line after the file is rewritten
+        Value expected;
+        Value (*field)(const Options&);
+    };
+    const std::vector<Case> cases = {
+        {"Idiotic=1", "Idiotic=1", 1, [](const Options& o) { return Value(o.Idiotic); }},
+        {"HidePeriod = -2", "HidePeriod=-2", -2, [](const Options& o) { return Value(o.HidePeriod); }},
+        {"SQLFolder=/srv/my sql/", "SQLFolder=/srv/my sql/", QStringLiteral("/srv/my sql/"),
+         [](const Options& o) { return Value(o.SQLFolder); }},
+        {"KeyPrefix=7", "KeyPrefix=7", QStringLiteral("7"),
+         [](const Options& o) { return Value(o.KeyPrefix); }},
+        {"ParamEnd=<\\P>", "ParamEnd=<\\P>", QStringLiteral("<\\P>"),
+         [](const Options& o) { return Value(o.ParamEnd); }},
+    };
+    QByteArray file = "[Options]\n";
+    for (const Case& c : cases)
+        file += QByteArray(c.line) + '\n';
+    makeFile(settingsPath());
+    {
+        QFile out(settingsPath());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+
+    Options options;
+    load(options);
+
+    // The missing settings were added; every hand-written line stays as it was.
+    EXPECT_EQ(storedNames().size(), 11);
+    const QList<QByteArray> after = fileBytes().split('\n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(c.field(options), c.expected);
+        EXPECT_TRUE(after.contains(QByteArray(c.keptAs))) << fileBytes().toStdString();
+    }
+
+    // A text where a number belongs is reported, not replaced by the default.
+    {
+        QFile out(settingsPath());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[Options]\nIdiotic=yes\n");
+    }
+    Options again;
+    EXPECT_THROW(load(again), app::SettingsError);
+    EXPECT_EQ(fileBytes(), QByteArray("[Options]\nIdiotic=yes\n"));
 }
 
 TEST_F(SettingsLoaderTest, StoredSqlFolderIsUsedAsItStandsAndOnlyMissingValuesAreWritten)

@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -252,6 +255,44 @@ TEST(QtPrompter, DateInputReturnsTheEditedValueOnEnterAndNothingOnEscape)
         EXPECT_EQ(prompter.dateInput("Run event at", initial), c.expected);
         EXPECT_TRUE(seen);
     }
+}
+
+TEST(QtPrompter, SavingOverAnExistingFileLeavesTheQuestionToTheCaller)
+{
+    // The commands that save ask their own question about an existing file
+    // (or none); the file dialog must not add one of its own.
+    const ModalWatchdog watchdog;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString existing = folder.filePath("saved.lay");
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Window0]\n");
+    }
+    dialogs::QtPrompter prompter;
+    QStringList questions;
+    bool seen = false;
+    onModal([&](QWidget* modal) {
+        seen = true;
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Save layout");
+        // A question the dialog raises on accepting shows inside accept().
+        QTimer::singleShot(0, qApp, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                questions << box->text();
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->done(QMessageBox::Yes);
+            }
+        });
+        static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+    });
+    EXPECT_EQ(prompter.saveFile("Save layout", existing, "Tornquil Layout (*.lay)"), existing);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(questions, QStringList());
 }
 
 } // namespace

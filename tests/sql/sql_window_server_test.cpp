@@ -10,7 +10,12 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -286,3 +291,51 @@ TEST_F(SqlWindowServerTest, AScriptOnAConnectionOpenedAgainIsToldItsSessionWent)
     ASSERT_EQ(window->resultModel()->rowCount(), 1);
     EXPECT_TRUE(window->resultModel()->isNull(0, 0));
 }
+
+TEST_F(SqlWindowServerTest, TheStatementThatRunsIsOnScreenWhileItRuns)
+{
+    // The third statement waits for a lock that a second connection holds
+    // until the window has been seen while that statement runs; the ones
+    // before it are quick, so the window painted only a moment before.
+    openShop();
+    const QString waiting = QStringLiteral("do get_lock('tq_on_screen', 60)");
+    std::unique_ptr<db::Connection> holder = test::connectSandbox();
+    ASSERT_EQ(holder->select("select get_lock('tq_on_screen', 10)").text(0, 0), "1");
+    sql::TfrmSql* window = newSqlWith({"do 1;", "do 2;", waiting + ";", "do release_lock('tq_on_screen')"});
+
+    std::atomic<bool> running = false;
+    std::atomic<bool> seen = false;
+    std::thread releaser([&] {
+        // Off the GUI thread the connection's calls block right here.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const QString waiters = "select count(*) from information_schema.processlist "
+                                "where info = 'do get_lock(''tq_on_screen'', 60)'";
+        while (!running && std::chrono::steady_clock::now() < giveUp) {
+            running = holder->select(waiters).text(0, 0) == "1";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        while (!seen && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        holder->execute("do release_lock('tq_on_screen')");
+    });
+    QString statusWhileRunning;
+    QStringList historyWhileRunning;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!running || seen)
+            return;
+        statusWhileRunning = window->statusPanel()->text();
+        historyWhileRunning = history;
+        seen = true;
+    });
+    look.start();
+    trigger(window, "acExecuteSql");
+    look.stop();
+    releaser.join();
+
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(statusWhileRunning, waiting);
+    EXPECT_EQ(historyWhileRunning.value(historyWhileRunning.size() - 1), waiting)
+        << historyWhileRunning.join('\n').toStdString();
+    EXPECT_TRUE(timed(window->statusPanel()->text(), "Done!")) << window->statusPanel()->text().toStdString();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -285,7 +286,7 @@ TEST_F(SettingsStoreTest, RemoveGroupTakesNestedGroupsButNotSiblingsWithTheSameP
     EXPECT_TRUE(reader.hasValue(QStringLiteral("Options"), QStringLiteral("Idiotic")));
 }
 
-TEST_F(SettingsStoreTest, DamagedLinesAreIgnored)
+TEST_F(SettingsStoreTest, HandEditedAndDamagedLinesAreReadAsFarAsTheyGoAndNeverDropped)
 {
     QByteArray file = "; hand-edited, with CRLF line ends\r\n"
                       "RootValue=int:9\r\n"
@@ -293,6 +294,7 @@ TEST_F(SettingsStoreTest, DamagedLinesAreIgnored)
                       "noequals\r\n"
                       "=str:no name\r\n"
                       "Untyped=plain text\r\n"
+                      "UntypedNumber = 42 \r\n"
                       "BadInt=int:12abc\r\n"
                       "TooBig=int:99999999999\r\n"
                       "BadEscape=str:a\\qb\r\n"
@@ -311,26 +313,55 @@ TEST_F(SettingsStoreTest, DamagedLinesAreIgnored)
                       "HostPort=int:3307\r\n";
     writeRaw(file);
 
+    using Type = SettingsStore::ValueType;
+    const struct
+    {
+        const char* name;
+        Type type;
+        std::optional<int> asInt;
+        std::optional<QString> asString;
+    } cases[] = {
+        {"Untyped", Type::Plain, std::nullopt, QStringLiteral("plain text")},
+        {"UntypedNumber", Type::Plain, 42, QStringLiteral("42")},
+        {"BadInt", Type::Damaged, std::nullopt, std::nullopt},
+        {"TooBig", Type::Damaged, std::nullopt, std::nullopt},
+        {"BadEscape", Type::Damaged, std::nullopt, std::nullopt},
+        {"ShortCode", Type::Damaged, std::nullopt, std::nullopt},
+        {"Dangling", Type::Damaged, std::nullopt, std::nullopt},
+        {"Spaced", Type::Int, 7, std::nullopt},
+        {"Good", Type::String, std::nullopt, QStringLiteral("kept")},
+        {"Orphan", Type::None, std::nullopt, std::nullopt},
+        {"Orphan2", Type::None, std::nullopt, std::nullopt},
+    };
+    auto expectValues = [&](const SettingsStore& store) {
+        EXPECT_EQ(store.readInt(QString(), QStringLiteral("RootValue")), 9);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString name = QString::fromLatin1(c.name);
+            EXPECT_EQ(store.valueType(QStringLiteral("Options"), name), c.type);
+            EXPECT_EQ(store.readInt(QStringLiteral("Options"), name), c.asInt);
+            EXPECT_EQ(store.readString(QStringLiteral("Options"), name), c.asString);
+        }
+        // A later line for the same name wins.
+        EXPECT_EQ(store.readInt(QStringLiteral("Servers/00001"), QStringLiteral("HostPort")), 3307);
+        EXPECT_EQ(store.subgroups(QString()),
+                  (QStringList{QStringLiteral("Options"), QStringLiteral("Servers")}));
+    };
     SettingsStore store(path());
-    EXPECT_EQ(store.readInt(QString(), QStringLiteral("RootValue")), 9);
-    EXPECT_EQ(store.valueNames(QStringLiteral("Options")),
-              (QStringList{QStringLiteral("Spaced"), QStringLiteral("Good"), QStringLiteral("Garbage")}));
-    EXPECT_EQ(store.readInt(QStringLiteral("Options"), QStringLiteral("Spaced")), 7);
-    EXPECT_EQ(store.readString(QStringLiteral("Options"), QStringLiteral("Good")), QStringLiteral("kept"));
-    EXPECT_FALSE(store.hasValue(QStringLiteral("Options"), QStringLiteral("Orphan")));
-    EXPECT_FALSE(store.hasValue(QStringLiteral("Options"), QStringLiteral("Orphan2")));
-    // A later line for the same name wins.
-    EXPECT_EQ(store.readInt(QStringLiteral("Servers/00001"), QStringLiteral("HostPort")), 3307);
-    EXPECT_EQ(store.subgroups(QString()),
-              (QStringList{QStringLiteral("Options"), QStringLiteral("Servers")}));
+    expectValues(store);
 
-    // Writing keeps every readable value.
+    // A write keeps every value, and every line that is none, as it stands.
     ASSERT_TRUE(store.writeInt(QStringLiteral("Options"), QStringLiteral("Idiotic"), 1));
     SettingsStore reader(path());
-    EXPECT_EQ(reader.readInt(QString(), QStringLiteral("RootValue")), 9);
-    EXPECT_EQ(reader.readInt(QStringLiteral("Options"), QStringLiteral("Spaced")), 7);
-    EXPECT_EQ(reader.readInt(QStringLiteral("Servers/00001"), QStringLiteral("HostPort")), 3307);
+    expectValues(reader);
     EXPECT_EQ(reader.readInt(QStringLiteral("Options"), QStringLiteral("Idiotic")), 1);
+    const QList<QByteArray> written = readRaw().split('\n');
+    for (const QByteArray& line :
+         {QByteArray("noequals"), QByteArray("=str:no name"), QByteArray("Untyped=plain text"),
+          QByteArray("UntypedNumber=42 "), QByteArray("BadInt=int:12abc"), QByteArray("BadEscape=str:a\\qb"),
+          QByteArray("Dangling=str:ends in backslash\\"), QByteArray("[Unclosed"), QByteArray("Orphan=int:1"),
+          QByteArray("[Bad\\escape]"), QByteArray("Orphan2=int:2"), QByteArray("\x01\x02\x03")})
+        EXPECT_TRUE(written.contains(line)) << line.toStdString() << "\n" << readRaw().toStdString();
 }
 
 TEST_F(SettingsStoreTest, WritesLeaveOnlyTheSettingsFileBehind)
