@@ -339,3 +339,6 @@ TEST_F(SqlWindowServerTest, TheStatementThatRunsIsOnScreenWhileItRuns)
     EXPECT_EQ(historyWhileRunning.value(historyWhileRunning.size() - 1), waiting)
         << historyWhileRunning.join('\n').toStdString();
     EXPECT_TRUE(timed(window->statusPanel()->text(), "Done!")) << window->statusPanel()->text().toStdString();
+}
+
+} // namespace
