@@ -340,5 +340,3 @@ TEST_F(SqlWindowServerTest, TheStatementThatRunsIsOnScreenWhileItRuns)
         << historyWhileRunning.join('\n').toStdString();
     EXPECT_TRUE(timed(window->statusPanel()->text(), "Done!")) << window->statusPanel()->text().toStdString();
 }
-
-} // namespace
