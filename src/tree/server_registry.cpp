@@ -46,11 +46,6 @@ QString readText(const store::SettingsStore& settings, const QString& group, con
     return {};
 }
 
-QString badPortMessage(const QString& port)
-{
-    return QStringLiteral("Port must be a number from 1 to 65535 [") + port + QStringLiteral("]!");
-}
-
 // The port to connect to: an empty one is the default; one that is no port
 // is refused rather than replaced.
 unsigned portNumber(const QString& text)
@@ -58,7 +53,7 @@ unsigned portNumber(const QString& text)
     if (text.isEmpty())
         return db::Connection::DefaultPort;
     if (!IsValidPort(text))
-        throw db::DbError(badPortMessage(text), 0);
+        throw db::DbError(BadPortMessage(text), 0);
     return text.toUInt();
 }
 
@@ -146,10 +141,16 @@ ServerFields fieldsOf(const TServerNode& server)
 
 bool IsValidPort(const QString& text)
 {
-    const bool digitsOnly = !text.isEmpty() && text.size() <= 5 &&
-                            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool digitsOnly =
+        !text.isEmpty() && text.size() <= 5 &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const unsigned port = digitsOnly ? text.toUInt() : 0;
     return port >= 1 && port <= 65535;
+}
+
+QString BadPortMessage(const QString& port)
+{
+    return QStringLiteral("Port must be a number from 1 to 65535 [") + port + QStringLiteral("]!");
 }
 
 bool ApplyServerLogin(db::Connection& connection, TServerNode& server, const QString& database)
@@ -290,7 +291,7 @@ void ServerRegistry::acAddServerExecute(ServerDialog& dialog)
         return;
     }
     if (!fields->port.isEmpty() && !IsValidPort(fields->port)) {
-        ui::prompter().warning(badPortMessage(fields->port) + QStringLiteral(" Server not added!"));
+        ui::prompter().warning(BadPortMessage(fields->port) + QStringLiteral(" Server not added!"));
         return;
     }
 
@@ -310,7 +311,8 @@ void ServerRegistry::acEditServerExecute(ServerDialog& dialog)
     if (!fields || *fields == before)
         return;
     if (!fields->port.isEmpty() && !IsValidPort(fields->port)) {
-        ui::prompter().warning(badPortMessage(fields->port) + QStringLiteral(" Server properties not changed!"));
+        ui::prompter().warning(BadPortMessage(fields->port) +
+                               QStringLiteral(" Server properties not changed!"));
         return;
     }
 

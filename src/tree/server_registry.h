@@ -41,6 +41,8 @@ public:
 
 // Whether `text` is a port number: decimal digits, 1 to 65535.
 bool IsValidPort(const QString& text);
+// What the user is told of a port that is not one.
+QString BadPortMessage(const QString& port);
 
 // Sets host, port, login and password of `server` and `database` on
 // `connection` (which closes it when they differ). When no keyring knew the

@@ -347,11 +347,14 @@ TEST_F(ServerRegistryTest, AddServerRefusesIncompleteAndDuplicateNamesAndStoresN
         {"empty user", ServerFields{"Other", "h.example", "3306", "", "p"}, {incomplete}},
         {"name in use", ServerFields{"Main", "h.example", "3306", "u", "p"}, {duplicate}},
         {"port 0", ServerFields{"Other", "h.example", "0", "u", "p"}, {badPort("0") + " Server not added!"}},
-        {"port 65536", ServerFields{"Other", "h.example", "65536", "u", "p"},
+        {"port 65536",
+         ServerFields{"Other", "h.example", "65536", "u", "p"},
          {badPort("65536") + " Server not added!"}},
-        {"port not a number", ServerFields{"Other", "h.example", "33o6", "u", "p"},
+        {"port not a number",
+         ServerFields{"Other", "h.example", "33o6", "u", "p"},
          {badPort("33o6") + " Server not added!"}},
-        {"port with a blank", ServerFields{"Other", "h.example", " 3306", "u", "p"},
+        {"port with a blank",
+         ServerFields{"Other", "h.example", " 3306", "u", "p"},
          {badPort(" 3306") + " Server not added!"}},
     };
     seed("00001", "Main", "main.example", "3306", "u", "main-pw");
@@ -772,9 +775,8 @@ TEST(ApplyServerLogin, SetsTheServersLoginAndRefusesAPortThatIsNoPort)
         QString port;
         std::optional<unsigned> expected; // nullopt: refused
     } cases[] = {
-        {"3307", 3307}, {"", 3306},           {"65535", 65535},       {"1", 1},
-        {"33o6", {}},   {"-1", {}},           {"70000", {}},          {"0", {}},
-        {"65536", {}},  {" 3306", {}},        {"4294970602", {}},
+        {"3307", 3307}, {"", 3306}, {"65535", 65535}, {"1", 1},      {"33o6", {}},       {"-1", {}},
+        {"70000", {}},  {"0", {}},  {"65536", {}},    {" 3306", {}}, {"4294970602", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port.toStdString());
