@@ -139,7 +139,7 @@ void DatabaseCommands::acDropDatabaseExecute()
     if (!database)
         return;
 
-    if (store::options().Idiotic != 0 &&
+    if (store::options().Idiotic == 1 &&
         ui::prompter().askYesNo(QStringLiteral("You are going to drop the database! Are you sure?")) !=
             ui::YesNo::Yes)
         return;

@@ -10,6 +10,7 @@
 #include "tree/navigator.h"
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
+#include "tree/server_registry.h"
 #include "tree/tree_lookups.h"
 #include "ui/prompter.h"
 
@@ -238,24 +239,16 @@ void TableCommands::acCheckTablesAllExecute()
                    QStringLiteral("]!") + QStringLiteral("\r\n\r\n") + QStringLiteral("Are you sure?")))
         return;
 
-    const unsigned port =
-        server->HostPort.isEmpty() ? db::Connection::DefaultPort : server->HostPort.toUInt();
-    auto pointAt = [&](db::Connection& connection, const QString& databaseName) {
-        connection.setHostName(server->HostIP);
-        connection.setPort(port);
-        connection.setUser(server->HostUser);
-        connection.setPassword(server->HostPass);
-        connection.setDatabase(databaseName);
-    };
-
     try {
-        // The command's own connection; the check window keeps it.
+        // The command's own connection; the check window keeps it. The login
+        // is the server's, with its password asked for when none is known.
         auto serverConnection = std::make_unique<tree::TDatabaseNode>();
         serverConnection->Name = QStringLiteral("mysql");
-        serverConnection->setDatabase(std::make_unique<db::Connection>());
-        pointAt(*serverConnection->Database(), QStringLiteral("mysql"));
+        db::Connection& own = *serverConnection->Database();
         try {
-            serverConnection->Database()->open();
+            if (!tree::ApplyServerLogin(own, *server, QStringLiteral("mysql")) ||
+                !tree::OpenServerConnection(own, *server))
+                return;
         } catch (const std::exception&) {
             ui::prompter().error(QStringLiteral("Can't connect to server!"));
             return;
@@ -264,12 +257,15 @@ void TableCommands::acCheckTablesAllExecute()
         db::Connection ownScratch;
         db::Connection& scratch = services_.scratch ? *services_.scratch : ownScratch;
         QString statement = QStringLiteral("check table ");
-        const db::ResultSet databases = serverConnection->Database()->query(QStringLiteral("show databases"));
+        const db::ResultSet databases = own.query(QStringLiteral("show databases"));
         for (qsizetype d = 0; d < databases.rowCount(); ++d) {
             const QString databaseName = databases.text(d, 0);
-            pointAt(scratch, databaseName);
             try {
-                scratch.open();
+                if (!tree::ApplyServerLogin(scratch, *server, databaseName))
+                    return;
+                scratch.close();
+                if (!tree::OpenServerConnection(scratch, *server))
+                    return;
             } catch (const std::exception&) {
                 ui::prompter().error(QStringLiteral("Can't connect to server!"));
                 continue;

@@ -1,6 +1,7 @@
 #include "dialogs/add_server_dialog.h"
 
 #include "dialogs/dialog_buttons.h"
+#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -63,6 +64,18 @@ void TfrmAddServer::setFields(const tree::ServerFields& fields)
     edPort_->setText(fields.port);
     edUser_->setText(fields.user);
     edPass_->setText(fields.password);
+}
+
+void TfrmAddServer::accept()
+{
+    const QString port = edPort_->text();
+    if (!port.isEmpty() && !tree::IsValidPort(port)) {
+        ui::prompter().warning(tree::BadPortMessage(port));
+        edPort_->setFocus();
+        edPort_->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 std::optional<tree::ServerFields> QtServerDialog::edit(const tree::ServerFields& initial, bool properties)

@@ -25,6 +25,10 @@ public:
     tree::ServerFields fields() const;
     void setFields(const tree::ServerFields& fields);
 
+    // OK with a port that is no port says so and keeps the dialog open on
+    // it; an empty port is taken (it stands for 3306).
+    void accept() override;
+
 private:
     QLineEdit* edName_;
     QLineEdit* edIP_;

@@ -1,10 +1,7 @@
 #include "sql/saved_sql.h"
 
 #include "store/atomic_file.h"
-
-#include <QFile>
-#include <QRegularExpression>
-#include <QStringDecoder>
+#include "store/text_lines.h"
 
 #include <algorithm>
 
@@ -53,28 +50,7 @@ bool WriteSqlFile(const QString& path, const QStringList& lines)
 
 std::optional<QStringList> ReadSqlFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (text.isEmpty())
-        return QStringList();
-
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineEnd);
-    // A line end after the last line does not start another one.
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return store::ReadTextLines(path);
 }
 
 } // namespace sql

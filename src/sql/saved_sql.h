@@ -33,8 +33,8 @@ QString SqlFileText(const QStringList& lines);
 // step (never half written). False when that failed.
 bool WriteSqlFile(const QString& path, const QStringList& lines);
 
-// The lines of a text file ending in CR LF, LF or CR. UTF-8; a file that is
-// not valid UTF-8 is read as Latin-1. Nothing when it can't be read.
+// The lines of a saved-SQL file, read as store::ReadTextLines reads them.
+// Nothing when it can't be read.
 std::optional<QStringList> ReadSqlFile(const QString& path);
 
 } // namespace sql

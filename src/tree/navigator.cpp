@@ -6,6 +6,7 @@
 #include "db/waiting.h"
 #include "store/options.h"
 #include "store/table_activity.h"
+#include "store/text_lines.h"
 #include "tree/object_tree.h"
 #include "tree/server_registry.h"
 #include "tree/tree_lookups.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <optional>
 #include <stdexcept>
 
 namespace tree {
@@ -49,34 +51,15 @@ QString useStatement(const db::Connection& connection)
     return QStringLiteral("use ") + db::quoteIdentifier(connection.database());
 }
 
-// The lines of a saved-SQL file, read as UTF-8 with CR LF or LF line ends.
+// The lines of a saved-SQL file, read as the SQL editor reads it.
 QStringList readLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Can't read \"%1\": %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Can't read \"%1\": %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
-
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (text.isEmpty())
-        return {};
-    QStringList lines = text.split(QLatin1Char('\n'));
-    // A line end after the last line does not start another one.
-    if (text.endsWith(QLatin1Char('\n')))
-        lines.removeLast();
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return lines;
+    QString error;
+    std::optional<QStringList> lines = store::ReadTextLines(path, &error);
+    if (!lines)
+        throw std::runtime_error(
+            QStringLiteral("Can't read \"%1\": %2").arg(QDir::toNativeSeparators(path), error).toStdString());
+    return *std::move(lines);
 }
 
 // The saved SQL's name in a file called prefix + "." + name + ".sql"; empty

@@ -49,6 +49,10 @@ void ObjectTree::announceDeletion(TreeNode* node)
     for (int i = node->childCount() - 1; i >= 0; --i)
         announceDeletion(node->child(i));
     emit nodeAboutToBeDeleted(node);
+    // The object outlives its node, its connection does not: once the
+    // node's windows are closed nothing in the tree can reach it any more.
+    if (auto* database = node->objectAs<TDatabaseNode>())
+        DisconnectDatabase(database);
     if (current_ == node)
         current_ = nullptr;
 }

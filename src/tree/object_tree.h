@@ -41,7 +41,7 @@ private:
 // The tree of servers, databases, folders, tables, saved SQL and reports, as a
 // model for the tree view. The tree owns every node object for the life of
 // the program: deleting a node does not free its object (windows and
-// connections may still refer to it).
+// connections may still refer to it), but closes a database node's connection.
 class ObjectTree : public QAbstractItemModel
 {
     Q_OBJECT
@@ -65,7 +65,8 @@ public:
         return {addNode(parent, text, std::move(object)), raw};
     }
     // Deletes the node with everything below it; nodeAboutToBeDeleted is
-    // emitted for each of them first, deepest first.
+    // emitted for each of them first, deepest first, and the connection of
+    // each database node among them is closed after its signal.
     void deleteNode(TreeNode* node);
     void deleteChildren(TreeNode* node);
     void setText(TreeNode* node, const QString& text);

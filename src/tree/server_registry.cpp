@@ -46,11 +46,15 @@ QString readText(const store::SettingsStore& settings, const QString& group, con
     return {};
 }
 
+// The port to connect to: an empty one is the default; one that is no port
+// is refused rather than replaced.
 unsigned portNumber(const QString& text)
 {
-    bool ok = false;
-    const unsigned port = text.toUInt(&ok);
-    return ok && port <= 65535 ? port : db::Connection::DefaultPort;
+    if (text.isEmpty())
+        return db::Connection::DefaultPort;
+    if (!IsValidPort(text))
+        throw db::DbError(BadPortMessage(text), 0);
+    return text.toUInt();
 }
 
 // The number of a subkey, or 0 when the name is not a plain decimal number.
@@ -91,6 +95,7 @@ void storePassword(store::PasswordStore& passwords, const QString& key, const QS
 bool applyLogin(db::Connection& connection, TServerNode& server, const QString& database,
                 store::PasswordStore& passwords)
 {
+    const unsigned port = portNumber(server.HostPort);
     if (!server.PasswordKnown) {
         const QString caption =
             QStringLiteral("Password for %1@%2 (%3)").arg(server.HostUser, server.HostIP, server.HostName);
@@ -102,7 +107,7 @@ bool applyLogin(db::Connection& connection, TServerNode& server, const QString& 
         passwords.rememberForSession(server.HostRegNumber, *answer);
     }
     connection.setHostName(server.HostIP);
-    connection.setPort(portNumber(server.HostPort));
+    connection.setPort(port);
     connection.setUser(server.HostUser);
     connection.setPassword(server.HostPass);
     connection.setDatabase(database);
@@ -133,6 +138,20 @@ ServerFields fieldsOf(const TServerNode& server)
 }
 
 } // namespace
+
+bool IsValidPort(const QString& text)
+{
+    const bool digitsOnly =
+        !text.isEmpty() && text.size() <= 5 &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const unsigned port = digitsOnly ? text.toUInt() : 0;
+    return port >= 1 && port <= 65535;
+}
+
+QString BadPortMessage(const QString& port)
+{
+    return QStringLiteral("Port must be a number from 1 to 65535 [") + port + QStringLiteral("]!");
+}
 
 bool ApplyServerLogin(db::Connection& connection, TServerNode& server, const QString& database)
 {
@@ -234,9 +253,9 @@ bool ServerRegistry::TestServerConnection(TServerNode* server)
 {
     // A password asked for here is kept in this registry's store; the open
     // then asks no more.
-    if (!server || !applyLogin(scratch_, *server, QStringLiteral("mysql"), passwords_))
-        return false;
     try {
+        if (!server || !applyLogin(scratch_, *server, QStringLiteral("mysql"), passwords_))
+            return false;
         return OpenScratchConnection(scratch_, *server);
     } catch (const db::DbError&) {
         return false;
@@ -271,6 +290,10 @@ void ServerRegistry::acAddServerExecute(ServerDialog& dialog)
                                               "to do this!!"));
         return;
     }
+    if (!fields->port.isEmpty() && !IsValidPort(fields->port)) {
+        ui::prompter().warning(BadPortMessage(fields->port) + QStringLiteral(" Server not added!"));
+        return;
+    }
 
     writeServer(serverKey(nextSubkey(settings_.subgroups(serversGroup()))), *fields, true);
     LoadServerList();
@@ -287,6 +310,11 @@ void ServerRegistry::acEditServerExecute(ServerDialog& dialog)
     const std::optional<ServerFields> fields = dialog.edit(before, true);
     if (!fields || *fields == before)
         return;
+    if (!fields->port.isEmpty() && !IsValidPort(fields->port)) {
+        ui::prompter().warning(BadPortMessage(fields->port) +
+                               QStringLiteral(" Server properties not changed!"));
+        return;
+    }
 
     if (store::options().Idiotic == 1 &&
         ui::prompter().askYesNo(QStringLiteral("You have changed the server properties! This will close all "

@@ -39,11 +39,17 @@ public:
     virtual std::optional<ServerFields> edit(const ServerFields& initial, bool properties) = 0;
 };
 
+// Whether `text` is a port number: decimal digits, 1 to 65535.
+bool IsValidPort(const QString& text);
+// What the user is told of a port that is not one.
+QString BadPortMessage(const QString& port);
+
 // Sets host, port, login and password of `server` and `database` on
 // `connection` (which closes it when they differ). When no keyring knew the
 // server's password, asks for it once per session and keeps the answer in
 // store::passwords() for the session. False when the user cancelled that
-// question; the connection is then left as it was.
+// question; the connection is then left as it was. An empty port is 3306;
+// any other that is no port throws db::DbError, nothing changed.
 bool ApplyServerLogin(db::Connection& connection, TServerNode& server, const QString& database);
 
 // Opens `connection` after a login of `server`'s was applied to it. When the

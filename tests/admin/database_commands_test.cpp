@@ -185,7 +185,9 @@ TEST_F(DatabaseCommandsTest, DropAsksOnlyInConfirmationModeAndNoKeepsTheDatabase
         std::optional<bool> answerYes; // no question expected when empty
         bool dropped;
     };
-    for (const Case& c : {Case{0, std::nullopt, true}, Case{1, false, false}, Case{1, true, true}}) {
+    // Only 1 turns confirmation on, as for every other command: a hand-edited 2 asks nothing.
+    for (const Case& c : {Case{0, std::nullopt, true}, Case{2, std::nullopt, true}, Case{1, false, false},
+                          Case{1, true, true}}) {
         SCOPED_TRACE(c.idiotic);
         createDatabase("dbops_drop", {"t"});
         store::options().Idiotic = c.idiotic;

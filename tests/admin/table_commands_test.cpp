@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "grid/result_model.h"
 #include "store/options.h"
+#include "store/password_store.h"
 #include "store/table_activity.h"
 #include "support/sandbox.h"
 #include "support/scripted_prompter.h"
@@ -398,6 +399,28 @@ TEST_F(TableCommandsTest, CheckAllTablesUsesItsOwnConnection)
         checked << cell(window, r, "Table");
     for (const QString& table : {QStringLiteral("alpha"), QStringLiteral("be ta"), QStringLiteral("gam`ma")})
         EXPECT_TRUE(checked.contains(kDatabase + '.' + table)) << table.toStdString();
+}
+
+TEST_F(TableCommandsTest, CheckAllTablesAsksForAnUnknownPasswordAndAgainWhenTheServerRefusesIt)
+{
+    const test::SandboxServer& s = test::sandbox();
+    auto* server = serverNode->objectAs<tree::TServerNode>();
+    server->HostPass.clear();
+    server->PasswordKnown = false;
+    tree.setCurrentNode(serverNode);
+    prompter.answerText("wrong-password").answerText(s.password);
+    commands.acCheckTablesAllExecute();
+    store::passwords().remove(server->HostRegNumber);
+
+    const Prompt question{Kind::TextInput, "Password for " + s.user + "@" + s.host + " (Sbx)"};
+    EXPECT_EQ(prompter.prompts(), (std::vector<Prompt>{question, question}));
+    EXPECT_EQ(server->HostPass, s.password);
+    tables::TfrmTable* window = windowCaptioned("Check tables - Sbx");
+    ASSERT_NE(window, nullptr);
+    QStringList checked;
+    for (int r = 0; r < window->model()->rowCount(); ++r)
+        checked << cell(window, r, "Table");
+    EXPECT_TRUE(checked.contains(kDatabase + ".alpha")) << checked.join(", ").toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "dialogs/add_server_dialog.h"
 #include "dialogs/date_input_dialog.h"
 #include "dialogs/text_input_dialog.h"
+#include "support/scripted_prompter.h"
 #include "support/when_shown.h"
 
 #include <QApplication>
@@ -176,6 +177,45 @@ TEST(QtServerDialog, EnterGivesTheFieldsAndEscapeNothing)
         dialogs::QtServerDialog serverDialog;
         EXPECT_EQ(serverDialog.edit(c.initial, c.properties), c.expected);
         EXPECT_TRUE(seen);
+    }
+}
+
+TEST(QtServerDialog, OkWithAPortThatIsNoPortSaysSoAndKeepsTheDialogOpen)
+{
+    const struct
+    {
+        QString port;
+        QStringList messages;
+    } cases[] = {
+        {"0", {"Port must be a number from 1 to 65535 [0]!"}},
+        {"65536", {"Port must be a number from 1 to 65535 [65536]!"}},
+        {"33o6", {"Port must be a number from 1 to 65535 [33o6]!"}},
+        {"", {}},
+        {"65535", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        test::ScriptedPrompter prompter;
+        onModal([&](QDialog* modal) {
+            auto* dialog = qobject_cast<TfrmAddServer*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->edPort()->setText(c.port);
+            dialog->edName()->setFocus();
+            QTest::keyClick(dialog->edName(), Qt::Key_Return);
+            EXPECT_EQ(prompter.messages(), c.messages);
+            if (c.messages.isEmpty())
+                return;
+            // Still open, on the port, until one is typed that is a port.
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), dialog->edPort());
+            dialog->edPort()->setText("3307");
+            QTest::keyClick(dialog->edPort(), Qt::Key_Return);
+        });
+        dialogs::QtServerDialog serverDialog;
+        const std::optional<ServerFields> fields = serverDialog.edit({"Main", "db", "3306", "u", "p"}, false);
+        ASSERT_TRUE(fields.has_value());
+        EXPECT_EQ(fields->port, c.messages.isEmpty() ? c.port : "3307");
+        EXPECT_EQ(prompter.messages(), c.messages);
     }
 }
 

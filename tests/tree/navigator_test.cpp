@@ -737,6 +737,33 @@ TEST_F(NavigatorTest, SavedSqlFilesOfTheFolderAreListed)
     EXPECT_EQ(childNamed(sql, "my.report")->objectAs<tree::TSQLNode>()->SqlList, QStringList{"select 1;"});
 }
 
+TEST_F(NavigatorTest, SavedSqlFilesAreReadAsTheEditorReadsThemWhateverTheirEncodingAndLineEnds)
+{
+    const struct
+    {
+        QString name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"latin1", "select 'a\xe7\xe3o';\r\n-- fim\r\n", {"select 'ação';", "-- fim"}},
+        {"utf8bom", "\xef\xbb\xbfselect 'ação';\nselect 2;", {"select 'ação';", "select 2;"}},
+        {"mixed", "a\rb\r\nc\n\nd\r", {"a", "b", "c", "", "d"}},
+    };
+    for (const auto& c : cases)
+        writeFile("Sbx.shop.sql." + c.name + ".sql", c.bytes);
+
+    TreeNode* server = addServer(kServer);
+    TreeNode* sql = childNamed(openDatabase(server, "shop"), "sql");
+    ASSERT_NE(sql, nullptr);
+    EXPECT_TRUE(prompter.prompts().empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        TreeNode* node = childNamed(sql, c.name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->objectAs<tree::TSQLNode>()->SqlList, c.lines);
+    }
+}
+
 TEST_F(NavigatorTest, TheSqlFolderIsExpandedOnlyWhenExpandSqlIsOne)
 {
     for (int expandSql : {0, 1}) {

@@ -1,6 +1,7 @@
 // The server list against the sandbox server and a real keyring: loading it,
 // Add server, Properties and Remove server.
 #include "db/connection.h"
+#include "db/db_error.h"
 #include "store/options.h"
 #include "store/password_store.h"
 #include "store/settings_store.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <ostream>
 
@@ -41,6 +44,11 @@ QString removeQuestion(const QString& name)
 {
     return "You are going to remove the server [" + name +
            "]! This action will REALLY remove the server from the tree!!\r\n\r\nAre you sure?";
+}
+
+QString badPort(const QString& port)
+{
+    return "Port must be a number from 1 to 65535 [" + port + "]!";
 }
 
 class ServerRegistryTest : public ::testing::Test
@@ -338,6 +346,16 @@ TEST_F(ServerRegistryTest, AddServerRefusesIncompleteAndDuplicateNamesAndStoresN
         {"empty IP", ServerFields{"Other", "", "3306", "u", "p"}, {incomplete}},
         {"empty user", ServerFields{"Other", "h.example", "3306", "", "p"}, {incomplete}},
         {"name in use", ServerFields{"Main", "h.example", "3306", "u", "p"}, {duplicate}},
+        {"port 0", ServerFields{"Other", "h.example", "0", "u", "p"}, {badPort("0") + " Server not added!"}},
+        {"port 65536",
+         ServerFields{"Other", "h.example", "65536", "u", "p"},
+         {badPort("65536") + " Server not added!"}},
+        {"port not a number",
+         ServerFields{"Other", "h.example", "33o6", "u", "p"},
+         {badPort("33o6") + " Server not added!"}},
+        {"port with a blank",
+         ServerFields{"Other", "h.example", " 3306", "u", "p"},
+         {badPort(" 3306") + " Server not added!"}},
     };
     seed("00001", "Main", "main.example", "3306", "u", "main-pw");
     registry.LoadServerList();
@@ -436,6 +454,30 @@ TEST_F(ServerRegistryTest, PropertiesWithoutAChangeAsksNothingAndWritesNothing)
     EXPECT_EQ(stored("Servers/00001", "HostIP"), "moved.example");
     EXPECT_EQ(stored("Servers/00001", "HostPort"), "");
     EXPECT_EQ(keyringHolds("Servers/00001"), std::optional<QString>("changed-pw"));
+}
+
+TEST_F(ServerRegistryTest, PropertiesRefusesAPortThatIsNoPortAndChangesNothing)
+{
+    seed("00001", "Main", "main.example", "3307", "u", "main-pw");
+    registry.LoadServerList();
+    TreeNode* main = serverNode("Main");
+    tree.addNode<tree::TDatabaseNode>(main, "shop");
+    tree.setCurrentNode(main);
+    for (const QString port : {"0", "65536", "-1", "3306x"}) {
+        SCOPED_TRACE(port.toStdString());
+        prompter.clear();
+        events.clear();
+        test::ScriptedServerDialog dialog;
+        dialog.answer(ServerFields{"Main", "moved.example", port, "u", "main-pw"});
+        registry.acEditServerExecute(dialog);
+
+        EXPECT_EQ(prompter.messages(), QStringList{badPort(port) + " Server properties not changed!"});
+        EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
+        EXPECT_EQ(stored("Servers/00001", "HostPort"), "3307");
+        EXPECT_EQ(stored("Servers/00001", "HostIP"), "main.example");
+        EXPECT_EQ(server("Main")->HostPort, "3307");
+        EXPECT_EQ(main->childCount(), 1);
+    }
 }
 
 TEST_F(ServerRegistryTest, PropertiesLeavesAnUnknownPasswordUnknownUntilOneIsTyped)
@@ -556,6 +598,49 @@ TEST_F(ServerRegistryTest, PropertiesClosesOnlyTheWindowsOfThatServer)
     EXPECT_EQ(closed, QStringList({"Main.shop.orders", "Main.shop.daily"}));
     EXPECT_EQ(serverNode("Main")->childCount(), 0);
     EXPECT_EQ(serverNode("Main2")->childCount(), 1);
+}
+
+TEST_F(ServerRegistryTest, AddPropertiesAndRemoveCloseTheConnectionsOfTheDatabaseNodesTheyDelete)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(TreeNode* main)> run;
+    } cases[] = {
+        {"Add server (reloads the list)",
+         [this](TreeNode*) {
+             test::ScriptedServerDialog dialog;
+             dialog.answer(ServerFields{"Other", "127.0.0.1", "1", "u", "p"});
+             registry.acAddServerExecute(dialog);
+         }},
+        {"Properties",
+         [this](TreeNode* main) {
+             tree.setCurrentNode(main);
+             test::ScriptedServerDialog dialog;
+             dialog.answer(ServerFields{"Main", "127.0.0.1", "1", "u", "p"});
+             registry.acEditServerExecute(dialog);
+         }},
+        {"Remove server",
+         [this](TreeNode* main) {
+             tree.setCurrentNode(main);
+             registry.acRemoveServerExecute();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seedSandbox("00001", "Main");
+        registry.LoadServerList();
+        TreeNode* main = serverNode("Main");
+        ASSERT_NE(main, nullptr);
+        tree::TDatabaseNode* database = tree.addNode<tree::TDatabaseNode>(main, "mysql").second;
+        ASSERT_TRUE(tree::ApplyServerLogin(*database->Database(), *server("Main"), "mysql"));
+        database->Database()->open();
+        ASSERT_TRUE(database->Database()->isOpen());
+
+        c.run(main);
+
+        EXPECT_FALSE(database->Database()->isOpen());
+    }
 }
 
 TEST_F(ServerRegistryTest, PropertiesListsTheDatabasesAgainOnlyWhenTheNewSettingsConnect)
@@ -683,14 +768,15 @@ TEST_F(ServerRegistryTest, ACancelledPasswordQuestionLeavesTheConnectionAlone)
     EXPECT_EQ(prompter.texts(), QStringList({"Password for x@other.invalid (Unknown)"}));
 }
 
-TEST(ApplyServerLogin, SetsTheServersLoginAndReadsThePortAsANumber)
+TEST(ApplyServerLogin, SetsTheServersLoginAndRefusesAPortThatIsNoPort)
 {
     const struct
     {
         QString port;
-        unsigned expected;
+        std::optional<unsigned> expected; // nullopt: refused
     } cases[] = {
-        {"3307", 3307}, {"", 3306}, {"33o6", 3306}, {"-1", 3306}, {"70000", 3306},
+        {"3307", 3307}, {"", 3306}, {"65535", 65535}, {"1", 1},      {"33o6", {}},       {"-1", {}},
+        {"70000", {}},  {"0", {}},  {"65536", {}},    {" 3306", {}}, {"4294970602", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port.toStdString());
@@ -700,10 +786,22 @@ TEST(ApplyServerLogin, SetsTheServersLoginAndReadsThePortAsANumber)
         server.HostPort = c.port;
         server.HostUser = "admin";
         server.HostPass = "pw";
+        server.PasswordKnown = true;
         db::Connection connection;
+        if (!c.expected) {
+            // Refused, with nothing set: the caller reports the text as a failed connection.
+            try {
+                tree::ApplyServerLogin(connection, server, "shop");
+                ADD_FAILURE() << "port taken";
+            } catch (const db::DbError& e) {
+                EXPECT_EQ(e.message(), badPort(c.port));
+            }
+            EXPECT_EQ(connection.hostName(), "");
+            continue;
+        }
         ASSERT_TRUE(tree::ApplyServerLogin(connection, server, "shop"));
         EXPECT_EQ(connection.hostName(), "db.example");
-        EXPECT_EQ(connection.port(), c.expected);
+        EXPECT_EQ(connection.port(), *c.expected);
         EXPECT_EQ(connection.user(), "admin");
         EXPECT_EQ(connection.password(), "pw");
         EXPECT_EQ(connection.database(), "shop");
