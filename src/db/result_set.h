@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/pod_buffer.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -92,8 +94,8 @@ private:
     static constexpr size_t FirstChunkSize = size_t(4) << 10;
     static constexpr size_t ChunkSize = size_t(8) << 20;
     std::vector<std::vector<char>> chunks_;
-    std::vector<uint64_t> rowStart_;
-    std::vector<uint32_t> cellEnd_;
+    PodBuffer<uint64_t> rowStart_;
+    PodBuffer<uint32_t> cellEnd_;
     QStringList primaryKey_;
 };
 
