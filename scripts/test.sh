@@ -50,6 +50,7 @@ echo "test: fuzzing each target for ${fuzz_seconds} s in the sanitizer build"
 for target in "$asan_build"/tests/fuzz/*_fuzz; do
     name=$(basename "$target" _fuzz)
     work=$(mktemp -d)
+    echo "test: fuzz target $name"
     (cd "$work" && "$target" --seconds "$fuzz_seconds" --seed "${TORNQUIL_FUZZ_SEED:-1}" \
         "$root/tests/fuzz/corpus/$name") || {
         echo "test: fuzz target $name failed; the failing input is in $work" >&2
