@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
     libqscintilla2-qt6-dev libmariadb-dev libxlsxwriter-dev qtkeychain-qt6-dev
     libgtest-dev googletest libbenchmark-dev

@@ -50,11 +50,14 @@ protected:
 
     std::optional<Value> stored(const QString& name) const
     {
+        // The variant is built in place: moving a variant<int, QString> into
+        // the optional makes GCC 12 warn (-Wmaybe-uninitialized) under the
+        // sanitizers, where the warnings are errors.
         switch (m_settings.valueType(kGroup, name)) {
         case SettingsStore::ValueType::Int:
-            return Value(*m_settings.readInt(kGroup, name));
+            return std::optional<Value>(std::in_place, *m_settings.readInt(kGroup, name));
         case SettingsStore::ValueType::String:
-            return Value(*m_settings.readString(kGroup, name));
+            return std::optional<Value>(std::in_place, *m_settings.readString(kGroup, name));
         case SettingsStore::ValueType::Plain:
         case SettingsStore::ValueType::Damaged:
         case SettingsStore::ValueType::None:

@@ -192,10 +192,13 @@ protected:
     std::optional<Value> stored(const QString& name) const
     {
         const store::SettingsStore file(store::SettingsStore::defaultPath());
+        // Built in place, as in the settings loader test: moving the
+        // variant into the optional trips GCC 12's -Wmaybe-uninitialized under
+        // the sanitizers.
         if (std::optional<int> i = file.readInt(kGroup, name))
-            return Value(*i);
+            return std::optional<Value>(std::in_place, *i);
         if (std::optional<QString> s = file.readString(kGroup, name))
-            return Value(*s);
+            return std::optional<Value>(std::in_place, std::move(*s));
         return std::nullopt;
     }
 
