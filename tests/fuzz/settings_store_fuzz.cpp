@@ -28,11 +28,16 @@ void collect(const SettingsStore& store, const QString& group, Snapshot& out, in
             const std::optional<int> v = store.readInt(group, name);
             FUZZ_CHECK(v.has_value());
             out.emplace(id, std::make_pair(group + QLatin1Char('\n') + name, Value(*v)));
-        } else {
-            FUZZ_CHECK(type == SettingsStore::ValueType::String);
+        } else if (type == SettingsStore::ValueType::String || type == SettingsStore::ValueType::Plain) {
+            // A value written by hand without a type tag reads as its text.
             const std::optional<QString> v = store.readString(group, name);
             FUZZ_CHECK(v.has_value());
             out.emplace(id, std::make_pair(group + QLatin1Char('\n') + name, Value(*v)));
+        } else {
+            // A damaged value reads as neither type; its line is kept as it stands.
+            FUZZ_CHECK(type == SettingsStore::ValueType::Damaged);
+            FUZZ_CHECK(!store.readInt(group, name).has_value());
+            FUZZ_CHECK(!store.readString(group, name).has_value());
         }
     }
     for (const QString& child : store.subgroups(group))
