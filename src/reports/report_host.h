@@ -1,8 +1,19 @@
 #pragma once
 
+#include "reports/layout_document.h"
+
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QSpinBox;
+class QTimer;
 class QWidget;
 
 namespace db {
@@ -10,6 +21,10 @@ class ResultSet;
 }
 
 namespace reports {
+
+class ReportEngine;
+struct LaidOutPage;
+class PageView;
 
 // The dataset name under which a report's rows reach its layout.
 inline constexpr char kReportDataset[] = "frxDBDataset";
@@ -21,6 +36,57 @@ class ReportPreviewWindow : public QDialog
 
 public:
     explicit ReportPreviewWindow(QWidget* parent = nullptr);
+    ~ReportPreviewWindow() override;
+
+    // Lays `data` out with `document` (kept as a copy; `data` must outlive the
+    // window) and shows the first page; the other pages are made while the
+    // event loop runs, a slice at a time.
+    void setReport(const LayoutDocument& document, const db::ResultSet& data);
+
+    // Pages made so far, and whether that is all of them.
+    int pageCount() const;
+    bool layoutFinished() const;
+    // Makes the pages still missing now.
+    void finishLayout();
+    const LaidOutPage* page(int number) const;
+
+    int currentPage() const { return current_; }
+    void showPage(int number);
+    // Device pixels to the millimetre at the current zoom.
+    double pixelsPerMm() const;
+    void setZoomPercent(int percent);
+
+    // The toolbar's commands. exportPdf() and print() ask for the file or the
+    // printer; writePdf() writes the whole report to `path` without asking.
+    void exportPdf();
+    bool writePdf(const QString& path);
+    void print();
+    void pageSetup();
+
+private:
+    void buildToolbar();
+    void restart();
+    void layoutSlice();
+    void updateNavigation();
+    void applyZoom();
+
+    LayoutDocument document_;
+    const db::ResultSet* data_ = nullptr;
+    std::unique_ptr<ReportEngine> engine_;
+    std::vector<LaidOutPage> pages_;
+    int current_ = 0;
+    int zoomPercent_ = 0; // 0: the page's width fills the window
+    QTimer* slice_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    PageView* view_ = nullptr;
+    QSpinBox* pageBox_ = nullptr;
+    QLabel* pageTotal_ = nullptr;
+    QComboBox* zoomBox_ = nullptr;
+    QLabel* status_ = nullptr;
+    QAction* first_ = nullptr;
+    QAction* previous_ = nullptr;
+    QAction* next_ = nullptr;
+    QAction* last_ = nullptr;
 };
 
 // The layout template "myEmptyReport.fr3" in the program folder, copied there

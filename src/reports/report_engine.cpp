@@ -1,0 +1,464 @@
+#include "reports/report_engine.h"
+
+#include "db/result_set.h"
+#include "reports/report_text.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace reports {
+
+namespace {
+
+enum class Role
+{
+    Title,
+    PageHeader,
+    GroupHeader,
+    Data,
+    GroupFooter,
+    PageFooter,
+    Summary
+};
+
+// One band to place: which, in what role, for which row (-1: none) and, for
+// group bands, which group.
+struct BandRef
+{
+    const Band* band = nullptr;
+    Role role = Role::Data;
+    qsizetype row = -1;
+    int level = -1;
+};
+
+// SUM/COUNT/AVG/MIN/MAX of one column over a group level (-1: the report).
+struct Accumulator
+{
+    Aggregate aggregate = Aggregate::Sum;
+    int column = -1;
+    int level = -1;
+    qsizetype count = 0;
+    long double sum = 0;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+
+    void reset()
+    {
+        count = 0;
+        sum = 0;
+        min = std::numeric_limits<double>::infinity();
+        max = -std::numeric_limits<double>::infinity();
+    }
+
+    void add(const db::ResultSet& data, qsizetype row)
+    {
+        if (column < 0) {
+            ++count;
+            return;
+        }
+        if (data.isNull(row, column))
+            return;
+        if (aggregate == Aggregate::Count) {
+            ++count;
+            return;
+        }
+        const QByteArrayView raw = data.raw(row, column);
+        bool ok = false;
+        const double value = QByteArray::fromRawData(raw.data(), raw.size()).toDouble(&ok);
+        if (!ok)
+            return;
+        ++count;
+        sum += value;
+        min = std::min(min, value);
+        max = std::max(max, value);
+    }
+
+    QString text(const db::ResultSet& data, const QString& format) const
+    {
+        if (aggregate == Aggregate::Count)
+            return format.isEmpty() ? QString::number(count) : formatNumber(double(count), 0, format);
+        if (count == 0)
+            return format.isEmpty() || format.startsWith(u"date:") ? QString() : formatNumber(0, 0, format);
+        const int decimals = column >= 0 ? int(data.field(column).decimals) : -1;
+        switch (aggregate) {
+        case Aggregate::Sum:
+            return formatNumber(double(sum), decimals, format);
+        case Aggregate::Avg:
+            return formatNumber(double(sum / count), decimals < 0 || decimals > 30 ? -1 : decimals + 2, format);
+        case Aggregate::Min:
+            return formatNumber(min, decimals, format);
+        default:
+            return formatNumber(max, decimals, format);
+        }
+    }
+};
+
+// A band's objects evaluated for one placement: its height and what to draw,
+// relative to the band's top.
+struct BandInstance
+{
+    double height = 0;
+    std::vector<PageItem> items;
+};
+
+} // namespace
+
+// One walk over the rows, page by page. The counting pass makes no items; it
+// evaluates only the texts whose height depends on them.
+class ReportEngine::Pass
+{
+public:
+    Pass(const LayoutDocument& document, const db::ResultSet& data, const QDateTime& runAt, int totalPages,
+         bool counting)
+        : document_(document)
+        , data_(data)
+        , counting_(counting)
+        , totalPages_(totalPages)
+        , dateText_(QLocale().toString(runAt.date(), QLocale::ShortFormat))
+        , timeText_(QLocale().toString(runAt.time(), QLocale::LongFormat))
+    {
+        compile();
+        for (const Group& group : document_.groups)
+            groupColumns_.push_back(data_.fieldIndex(group.field));
+        const PageSpec& page = document_.page;
+        bodyTop_ = page.marginTop;
+        footerTop_ = page.height() - page.marginBottom - (document_.pageFooter ? document_.pageFooter->height : 0);
+        if (document_.reportTitle)
+            queue_.push_back({&*document_.reportTitle, Role::Title, data_.rowCount() > 0 ? 0 : -1});
+    }
+
+    bool usesTotalPages() const { return usesTotalPages_; }
+    bool finished() const { return done_; }
+
+    bool nextPage(LaidOutPage& out)
+    {
+        if (done_)
+            return false;
+        openPage();
+        for (;;) {
+            if (!pending_ && !fetch()) {
+                closePage();
+                done_ = true;
+                break;
+            }
+            if (!place(*pending_))
+                break; // the band goes to the next page
+            pending_.reset();
+        }
+        out = std::move(page_);
+        page_ = {};
+        return true;
+    }
+
+private:
+    void compile()
+    {
+        auto compileBand = [this](const std::optional<Band>& band, int level) {
+            if (!band)
+                return;
+            for (const ReportObject& object : band->objects) {
+                if (object.kind == ObjectKind::Picture && !object.pictureField.isEmpty())
+                    pictureColumns_[&object] = data_.fieldIndex(object.pictureField);
+                if (object.kind != ObjectKind::Text)
+                    continue;
+                Expression expression = parseExpression(object.text, document_.dataset);
+                bindColumns(expression, data_, document_.dataset);
+                for (ExpressionPart& part : expression.parts) {
+                    if (part.kind != ExpressionPart::AggregateOf)
+                        continue;
+                    part.accumulator = int(accumulators_.size());
+                    accumulators_.push_back({part.aggregate, part.column, level});
+                }
+                usesTotalPages_ = usesTotalPages_ || expression.uses(ExpressionPart::TotalPages);
+                expressions_.emplace(&object, std::move(expression));
+            }
+        };
+        compileBand(document_.reportTitle, -1);
+        compileBand(document_.pageHeader, -1);
+        for (size_t level = 0; level < document_.groups.size(); ++level) {
+            compileBand(document_.groups[level].header, int(level));
+            compileBand(document_.groups[level].footer, int(level));
+        }
+        compileBand(document_.masterData, -1);
+        compileBand(document_.pageFooter, -1);
+        compileBand(document_.reportSummary, -1);
+    }
+
+    // The group levels whose value differs between `row` and the row before;
+    // the outermost such level, or the level count when none does.
+    int firstChangedLevel(qsizetype row) const
+    {
+        const int levels = int(groupColumns_.size());
+        if (row == 0)
+            return 0;
+        for (int level = 0; level < levels; ++level) {
+            const int column = groupColumns_[size_t(level)];
+            if (column < 0)
+                continue;
+            if (data_.isNull(row, column) != data_.isNull(row - 1, column)
+                || data_.raw(row, column) != data_.raw(row - 1, column))
+                return level;
+        }
+        return levels;
+    }
+
+    // Fills the queue with the bands that come next; false at the end.
+    bool fetch()
+    {
+        while (queue_.empty()) {
+            const int levels = int(document_.groups.size());
+            if (row_ < data_.rowCount()) {
+                const int changed = firstChangedLevel(row_);
+                if (row_ > 0)
+                    for (int level = levels - 1; level >= changed; --level)
+                        queue_.push_back(groupEnd(level, row_ - 1));
+                for (int level = changed; level < levels; ++level) {
+                    const std::optional<Band>& header = document_.groups[size_t(level)].header;
+                    queue_.push_back({header ? &*header : nullptr, Role::GroupHeader, row_, level});
+                }
+                queue_.push_back({document_.masterData ? &*document_.masterData : nullptr, Role::Data, row_});
+                ++row_;
+            } else if (!endQueued_) {
+                endQueued_ = true;
+                if (data_.rowCount() > 0)
+                    for (int level = levels - 1; level >= 0; --level)
+                        queue_.push_back(groupEnd(level, data_.rowCount() - 1));
+                if (document_.reportSummary)
+                    queue_.push_back({&*document_.reportSummary, Role::Summary, data_.rowCount() - 1});
+            } else {
+                return false;
+            }
+        }
+        pending_ = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+
+    BandRef groupEnd(int level, qsizetype row) const
+    {
+        const std::optional<Band>& footer = document_.groups[size_t(level)].footer;
+        return {footer ? &*footer : nullptr, Role::GroupFooter, row, level};
+    }
+
+    void openPage()
+    {
+        page_ = {};
+        page_.number = ++pageNumber_;
+        y_ = bodyTop_;
+        bodyUsed_ = false;
+        if (document_.pageHeader)
+            put(instance({&*document_.pageHeader, Role::PageHeader, currentRow()}));
+    }
+
+    void closePage()
+    {
+        if (!document_.pageFooter)
+            return;
+        y_ = footerTop_;
+        put(instance({&*document_.pageFooter, Role::PageFooter, lastRow_}));
+    }
+
+    // The row a page header or footer shows: the page's last placed row, or
+    // for a header the row about to be placed.
+    qsizetype currentRow() const
+    {
+        if (pending_ && pending_->row >= 0)
+            return pending_->row;
+        return lastRow_ >= 0 ? lastRow_ : (data_.rowCount() > 0 ? 0 : -1);
+    }
+
+    // Places `ref` on the page; false when it doesn't fit and the page is
+    // closed instead (a band taller than an empty page is placed all the
+    // same, cut at the footer).
+    bool place(const BandRef& ref)
+    {
+        // A row counts once it is placed: remember the totals before it, for
+        // when its band moves to the next page and is placed there again.
+        if (ref.role == Role::Data && ref.row >= 0) {
+            saved_ = accumulators_;
+            for (Accumulator& accumulator : accumulators_)
+                accumulator.add(data_, ref.row);
+        }
+        if (!ref.band) {
+            if (ref.role == Role::GroupFooter)
+                resetLevel(ref.level);
+            return true;
+        }
+        BandInstance band = instance(ref);
+        double needed = band.height;
+        // A group header keeps its first row with it.
+        if (ref.role == Role::GroupHeader && document_.masterData)
+            needed += document_.masterData->height;
+        if (y_ + needed > footerTop_ + 1e-9 && bodyUsed_) {
+            if (ref.role == Role::Data && ref.row >= 0)
+                accumulators_ = saved_;
+            closePage();
+            return false;
+        }
+        put(std::move(band));
+        bodyUsed_ = true;
+        if (ref.row >= 0)
+            lastRow_ = ref.row;
+        if (ref.role == Role::GroupFooter)
+            resetLevel(ref.level);
+        return true;
+    }
+
+    void resetLevel(int level)
+    {
+        for (Accumulator& accumulator : accumulators_)
+            if (accumulator.level == level)
+                accumulator.reset();
+    }
+
+    void put(BandInstance band)
+    {
+        for (PageItem& item : band.items) {
+            item.rect.translate(document_.page.marginLeft, y_);
+            page_.items.push_back(std::move(item));
+        }
+        y_ += band.height;
+    }
+
+    QString evaluate(const ReportObject& object, const BandRef& ref) const
+    {
+        const auto found = expressions_.find(&object);
+        if (found == expressions_.end())
+            return {};
+        QString text;
+        for (const ExpressionPart& part : found->second.parts) {
+            switch (part.kind) {
+            case ExpressionPart::Literal:
+                text += part.text;
+                break;
+            case ExpressionPart::Field:
+                if (ref.row >= 0)
+                    text += object.format.isEmpty() ? data_.text(ref.row, part.column)
+                                                    : formatValue(data_.text(ref.row, part.column), object.format);
+                break;
+            case ExpressionPart::Page:
+                text += QString::number(pageNumber_);
+                break;
+            case ExpressionPart::TotalPages:
+                text += QString::number(totalPages_ > 0 ? totalPages_ : pageNumber_);
+                break;
+            case ExpressionPart::Date:
+                text += dateText_;
+                break;
+            case ExpressionPart::Time:
+                text += timeText_;
+                break;
+            case ExpressionPart::AggregateOf:
+                text += accumulators_[size_t(part.accumulator)].text(data_, object.format);
+                break;
+            }
+        }
+        return text;
+    }
+
+    BandInstance instance(const BandRef& ref)
+    {
+        BandInstance band;
+        band.height = ref.band->height;
+        double growth = 0;
+        // Grown texts push the objects that lie below them.
+        std::vector<std::pair<double, double>> grown; // design bottom, growth
+        for (const ReportObject& object : ref.band->objects) {
+            if (object.kind != ObjectKind::Text || !object.growToFit)
+                continue;
+            const double needed = measureTextHeight(object, evaluate(object, ref));
+            if (needed > object.height) {
+                grown.emplace_back(object.top + object.height, needed - object.height);
+                growth = std::max(growth, object.top + needed - band.height);
+            }
+        }
+        band.height += std::max(0.0, growth);
+        if (counting_)
+            return band;
+        band.items.reserve(ref.band->objects.size());
+        for (const ReportObject& object : ref.band->objects) {
+            double shift = 0;
+            for (const auto& [bottom, by] : grown)
+                if (object.top >= bottom - 1e-9)
+                    shift = std::max(shift, by);
+            PageItem item;
+            item.object = &object;
+            item.rect = QRectF(object.left, object.top + shift, object.width, object.height);
+            if (object.kind == ObjectKind::Text) {
+                item.text = evaluate(object, ref);
+                if (object.growToFit)
+                    item.rect.setHeight(std::max(object.height, measureTextHeight(object, item.text)));
+            } else if (object.kind == ObjectKind::Picture && !object.pictureField.isEmpty()) {
+                const auto column = pictureColumns_.find(&object);
+                if (ref.row >= 0 && column != pictureColumns_.end() && column->second >= 0)
+                    item.picture = data_.bytes(ref.row, column->second);
+            }
+            band.items.push_back(std::move(item));
+        }
+        return band;
+    }
+
+    const LayoutDocument& document_;
+    const db::ResultSet& data_;
+    const bool counting_;
+    const int totalPages_;
+    const QString dateText_;
+    const QString timeText_;
+
+    std::unordered_map<const ReportObject*, Expression> expressions_;
+    std::unordered_map<const ReportObject*, int> pictureColumns_;
+    std::vector<Accumulator> accumulators_;
+    std::vector<Accumulator> saved_;
+    std::vector<int> groupColumns_;
+    bool usesTotalPages_ = false;
+
+    double bodyTop_ = 0;
+    double footerTop_ = 0;
+    std::deque<BandRef> queue_;
+    std::optional<BandRef> pending_;
+    qsizetype row_ = 0;
+    qsizetype lastRow_ = -1;
+    bool endQueued_ = false;
+    bool done_ = false;
+
+    LaidOutPage page_;
+    int pageNumber_ = 0;
+    double y_ = 0;
+    bool bodyUsed_ = false;
+};
+
+ReportEngine::ReportEngine(const LayoutDocument& document, const db::ResultSet& data, QDateTime runAt)
+    : document_(document)
+    , data_(data)
+    , runAt_(std::move(runAt))
+{
+    pass_ = std::make_unique<Pass>(document_, data_, runAt_, 0, false);
+    if (pass_->usesTotalPages()) {
+        Pass counting(document_, data_, runAt_, 0, true);
+        LaidOutPage page;
+        while (counting.nextPage(page))
+            ++totalPages_;
+        pass_ = std::make_unique<Pass>(document_, data_, runAt_, totalPages_, false);
+    }
+}
+
+ReportEngine::~ReportEngine() = default;
+
+bool ReportEngine::nextPage(LaidOutPage& page)
+{
+    if (!pass_->nextPage(page))
+        return false;
+    if (pass_->finished())
+        totalPages_ = page.number;
+    return true;
+}
+
+bool ReportEngine::finished() const
+{
+    return pass_->finished();
+}
+
+} // namespace reports
