@@ -510,23 +510,54 @@ private:
     LayoutDocument document_;
 };
 
+// XML 1.0 has no form for most control characters: they are left out.
+QString xmlSafe(const QString& text)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            safe += c;
+            safe += text[++i];
+        } else if ((c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && !c.isSurrogate()
+                   && c.unicode() != 0xfffe && c.unicode() != 0xffff) {
+            safe += c;
+        }
+    }
+    return safe;
+}
+
+// Element text keeps its carriage returns as references: a reader turns a
+// plain one into a line feed.
+void writeText(QXmlStreamWriter& xml, const QString& text)
+{
+    const QStringList pieces = xmlSafe(text).split(u'\r');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        if (!pieces[i].isEmpty())
+            xml.writeCharacters(pieces[i]);
+    }
+}
+
 void writeBand(QXmlStreamWriter& xml, const char* type, const Band& band, const QString& dataset = {})
 {
     xml.writeStartElement(QStringLiteral("band"));
     xml.writeAttribute(QStringLiteral("type"), QLatin1StringView(type));
     xml.writeAttribute(QStringLiteral("height"), number(band.height));
     if (!dataset.isEmpty())
-        xml.writeAttribute(QStringLiteral("dataset"), dataset);
+        xml.writeAttribute(QStringLiteral("dataset"), xmlSafe(dataset));
     for (const ReportObject& object : band.objects) {
         xml.writeStartElement(nameOf(kKinds, object.kind));
         for (const ObjectAttribute& attribute : objectAttributes()) {
             if (!carries(attribute, object.kind))
                 continue;
             if (const std::optional<QString> value = attribute.write(object))
-                xml.writeAttribute(QLatin1StringView(attribute.name), *value);
+                xml.writeAttribute(QLatin1StringView(attribute.name), xmlSafe(*value));
         }
         if (object.kind == ObjectKind::Text)
-            xml.writeCharacters(object.text);
+            writeText(xml, object.text);
         xml.writeEndElement();
     }
     xml.writeEndElement();
@@ -557,7 +588,7 @@ QByteArray writeLayout(const LayoutDocument& document)
 
     const PageSpec& page = document.page;
     xml.writeStartElement(QStringLiteral("page"));
-    xml.writeAttribute(QStringLiteral("paper"), page.paper);
+    xml.writeAttribute(QStringLiteral("paper"), xmlSafe(page.paper));
     xml.writeAttribute(QStringLiteral("width"), number(page.paperWidth));
     xml.writeAttribute(QStringLiteral("height"), number(page.paperHeight));
     xml.writeAttribute(QStringLiteral("orientation"),
@@ -573,7 +604,7 @@ QByteArray writeLayout(const LayoutDocument& document)
     writeOptionalBand(xml, "pageHeader", document.pageHeader);
     for (const Group& group : document.groups) {
         xml.writeStartElement(QStringLiteral("group"));
-        xml.writeAttribute(QStringLiteral("field"), group.field);
+        xml.writeAttribute(QStringLiteral("field"), xmlSafe(group.field));
         writeOptionalBand(xml, "groupHeader", group.header);
         writeOptionalBand(xml, "groupFooter", group.footer);
         xml.writeEndElement();
