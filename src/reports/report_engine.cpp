@@ -364,7 +364,8 @@ private:
         BandInstance band;
         band.height = ref.band->height;
         double growth = 0;
-        // Grown texts push the objects that lie below them.
+        // A grown text pushes the objects that lie below it, and the band's
+        // bottom with them.
         std::vector<std::pair<double, double>> grown; // design bottom, growth
         for (const ReportObject& object : ref.band->objects) {
             if (object.kind != ObjectKind::Text || !object.growToFit)
@@ -372,7 +373,7 @@ private:
             const double needed = measureTextHeight(object, evaluate(object, ref));
             if (needed > object.height) {
                 grown.emplace_back(object.top + object.height, needed - object.height);
-                growth = std::max(growth, object.top + needed - band.height);
+                growth = std::max(growth, needed - object.height);
             }
         }
         band.height += std::max(0.0, growth);

@@ -1,0 +1,267 @@
+// The report engine over rows from the sandbox server: a grouped report of
+// shop.orders written to PDF and read back with pdftotext; bands that don't
+// fit move whole to the next page; grown texts push what lies below; the
+// page count of [TotalPages#] matches the pages made.
+#include "reports/report_engine.h"
+#include "reports/report_painter.h"
+#include "reports/report_text.h"
+
+#include "db/connection.h"
+#include "db/result_set.h"
+#include "support/sandbox.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace reports;
+
+ReportObject textObject(const QString& text, double left, double top, double width, double height)
+{
+    ReportObject object;
+    object.text = text;
+    object.left = left;
+    object.top = top;
+    object.width = width;
+    object.height = height;
+    return object;
+}
+
+std::vector<LaidOutPage> layOut(const LayoutDocument& doc, const db::ResultSet& rows)
+{
+    ReportEngine engine(doc, rows);
+    std::vector<LaidOutPage> pages;
+    LaidOutPage page;
+    while (engine.nextPage(page))
+        pages.push_back(std::move(page));
+    EXPECT_EQ(engine.totalPages(), int(pages.size()));
+    return pages;
+}
+
+struct Placed
+{
+    int page = 0;
+    QRectF rect;
+};
+
+// Where the item whose text is `text` went (the first one).
+std::optional<Placed> find(const std::vector<LaidOutPage>& pages, const QString& text)
+{
+    for (const LaidOutPage& page : pages)
+        for (const PageItem& item : page.items)
+            if (item.text == text)
+                return Placed{page.number, item.rect};
+    return std::nullopt;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext (poppler-utils) failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class ReportEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { connection_ = test::connectSandbox(QStringLiteral("shop")); }
+
+    db::ResultSet select(const QString& sql) { return connection_->select(sql); }
+
+    std::unique_ptr<db::Connection> connection_;
+};
+
+// Orders of 40 customers, grouped by customer, with each customer's total in
+// the group footer and the order count in the summary; the data band is tall
+// enough that groups break across pages.
+TEST_F(ReportEngineTest, GroupedOrdersExportToPdfWithTheRightSums)
+{
+    const db::ResultSet rows = select(QStringLiteral(
+        "select c.name as customer, o.id, o.ordered_at, t.total "
+        "from shop.orders o join shop.customers c on c.id = o.customer_id "
+        "join (select order_id, sum(quantity * unit_price) as total from shop.order_items group by order_id) t "
+        "  on t.order_id = o.id "
+        "where o.customer_id <= 40 order by c.name, o.id"));
+    ASSERT_GT(rows.rowCount(), 80);
+
+    LayoutDocument doc;
+    doc.pageHeader = Band{10, {textObject("Orders by customer", 0, 0, 190, 7)}};
+    doc.groups.push_back({"customer",
+                          Band{8, {textObject("Customer: [frxDBDataset.\"customer\"]", 0, 1, 190, 6)}},
+                          Band{9, {textObject("Total [frxDBDataset.\"customer\"]: [SUM(frxDBDataset.\"total\")]", 0,
+                                              1, 190, 6)}}});
+    ReportObject date = textObject("[frxDBDataset.\"ordered_at\"]", 30, 0, 50, 6);
+    date.format = "date:dd.MM.yyyy";
+    ReportObject total = textObject("[frxDBDataset.\"total\"]", 100, 0, 40, 6);
+    total.hAlign = HAlign::Right;
+    doc.masterData = Band{12, {textObject("#[frxDBDataset.\"id\"]", 0, 0, 30, 6), date, total}};
+    ReportObject pageOf = textObject("Page [Page#] of [TotalPages#]", 0, 2, 190, 6);
+    pageOf.hAlign = HAlign::Right;
+    doc.pageFooter = Band{8, {pageOf}};
+    doc.reportSummary = Band{10, {textObject("Orders: [COUNT()] Sum: [SUM(frxDBDataset.\"total\")]", 0, 2, 190, 6)}};
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orders.pdf");
+    ReportEngine engine(doc, rows);
+    QString error;
+    ASSERT_TRUE(exportPdf(engine, path, &error)) << error.toStdString();
+    const QString text = pdfText(path);
+    const int pages = int(text.count(u'\f'));
+    ASSERT_GT(pages, 2) << "the groups should break across pages";
+    EXPECT_EQ(engine.totalPages(), pages);
+
+    // One line per customer from the server's own sums.
+    const db::ResultSet expected = select(QStringLiteral(
+        "select c.name, sum(i.quantity * i.unit_price), count(distinct o.id) "
+        "from shop.orders o join shop.customers c on c.id = o.customer_id "
+        "join shop.order_items i on i.order_id = o.id where o.customer_id <= 40 group by c.name order by c.name"));
+    ASSERT_GT(expected.rowCount(), 20);
+    qsizetype orders = 0;
+    for (qsizetype r = 0; r < expected.rowCount(); ++r) {
+        const QString name = expected.text(r, 0);
+        EXPECT_TRUE(text.contains("Customer: " + name + "\n")) << name.toStdString();
+        EXPECT_TRUE(text.contains("Total " + name + ": " + expected.text(r, 1) + "\n"))
+            << name.toStdString() << " " << expected.text(r, 1).toStdString();
+        orders += expected.text(r, 2).toInt();
+    }
+    const db::ResultSet all = select(QStringLiteral(
+        "select sum(i.quantity * i.unit_price) from shop.orders o join shop.order_items i on i.order_id = o.id "
+        "where o.customer_id <= 40"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Orders: %1 Sum: %2").arg(orders).arg(all.text(0, 0))));
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages))) << page;
+    EXPECT_TRUE(text.contains(QRegularExpression("#\\d+ +\\d\\d\\.\\d\\d\\.20\\d\\d +\\d+\\.\\d\\d")))
+        << "an order line: id, date by its display format, total";
+}
+
+// A 100 mm page with 10 mm margins and a 10 mm page header leaves 70 mm for
+// the rows. A band that doesn't fit in what is left of a page starts the
+// next one, whole; a band taller than a whole page gets a page of its own.
+TEST_F(ReportEngineTest, BandThatDoesNotFitMovesWholeToTheNextPage)
+{
+    const db::ResultSet rows = select(QStringLiteral("select seq as n from seq_1_to_5"));
+    const struct
+    {
+        double bandHeight;
+        std::vector<int> rowsPerPage;
+    } cases[] = {
+        {25, {2, 2, 1}},      // the third row would end at 95 mm, below the 90 mm body
+        {35, {2, 2, 1}},      // two rows fill the body to the last millimetre
+        {36, {1, 1, 1, 1, 1}},
+        {200, {1, 1, 1, 1, 1}}, // taller than the page: placed alone, once
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bandHeight);
+        LayoutDocument doc;
+        doc.page = {"Custom", 100, 100, Orientation::Portrait, 10, 10, 10, 10};
+        doc.pageHeader = Band{10, {textObject("header", 0, 0, 80, 5)}};
+        doc.masterData = Band{c.bandHeight,
+                              {textObject("top [frxDBDataset.\"n\"]", 0, 0, 40, 5),
+                               textObject("bottom [frxDBDataset.\"n\"]", 0, c.bandHeight - 5, 40, 5)}};
+        const std::vector<LaidOutPage> pages = layOut(doc, rows);
+        std::vector<int> perPage(pages.size());
+        for (int n = 1; n <= 5; ++n) {
+            const auto top = find(pages, QStringLiteral("top %1").arg(n));
+            const auto bottom = find(pages, QStringLiteral("bottom %1").arg(n));
+            ASSERT_TRUE(top && bottom);
+            EXPECT_EQ(top->page, bottom->page) << "row " << n << " was split";
+            ++perPage[size_t(top->page - 1)];
+            // Rows stack from the header's bottom: 10 mm margin + 10 mm header.
+            int before = 0;
+            for (int other = 1; other < n; ++other)
+                before += find(pages, QStringLiteral("top %1").arg(other))->page == top->page;
+            EXPECT_DOUBLE_EQ(top->rect.top(), 20 + before * c.bandHeight) << "row " << n;
+        }
+        EXPECT_EQ(perPage, c.rowsPerPage);
+        for (const LaidOutPage& page : pages)
+            EXPECT_TRUE(find({page}, "header")) << "page " << page.number << " has no header";
+    }
+}
+
+// Row 2 holds a note of several lines. With grow-to-fit its text gets the
+// height the lines need, the object under it in the band moves down by as
+// much, and so do the rows after it; without, the rows keep their pitch.
+TEST_F(ReportEngineTest, GrownTextPushesTheRowsBelow)
+{
+    const db::ResultSet rows = select(QStringLiteral(
+        "select 1 as n, 'short' as note union all "
+        "select 2, repeat('several words in a note ', 10) union all "
+        "select 3, 'short'"));
+    for (const bool grow : {false, true}) {
+        SCOPED_TRACE(grow);
+        ReportObject note = textObject("[frxDBDataset.\"note\"]", 20, 0, 40, 5);
+        note.wordWrap = true;
+        note.growToFit = grow;
+        LayoutDocument doc;
+        doc.masterData = Band{8, {textObject("row [frxDBDataset.\"n\"]", 0, 0, 20, 5), note,
+                                  textObject("under [frxDBDataset.\"n\"]", 20, 5, 40, 3)}};
+        ReportObject pageOf = textObject("Page [Page#] of [TotalPages#]", 0, 0, 100, 5);
+        doc.pageFooter = Band{5, {pageOf}};
+        const std::vector<LaidOutPage> pages = layOut(doc, rows);
+        ASSERT_EQ(pages.size(), 1u);
+
+        const QString long2 = rows.text(1, 1);
+        const double needed = measureTextHeight(note, long2);
+        ASSERT_GT(needed, 3 * 3.5) << "the note should take several lines";
+        const double growth = grow ? needed - 5 : 0;
+        const auto row2 = find(pages, "row 2");
+        const auto note2 = find(pages, long2);
+        const auto under2 = find(pages, "under 2");
+        const auto row3 = find(pages, "row 3");
+        const auto under3 = find(pages, "under 3");
+        ASSERT_TRUE(row2 && note2 && under2 && row3 && under3);
+        EXPECT_NEAR(note2->rect.height(), grow ? needed : 5, 1e-9);
+        EXPECT_NEAR(under2->rect.top(), row2->rect.top() + 5 + growth, 1e-9);
+        EXPECT_NEAR(row3->rect.top(), row2->rect.top() + 8 + growth, 1e-9);
+        EXPECT_NEAR(under3->rect.top(), row3->rect.top() + 5, 1e-9) << "a short note grows nothing";
+        EXPECT_TRUE(find(pages, "Page 1 of 1"));
+    }
+}
+
+// [TotalPages#] comes from a first pass that measures only the growing
+// texts; with rows of every height the count it finds must be the count of
+// pages the second pass makes, and totals carried over page breaks count each
+// row once.
+TEST_F(ReportEngineTest, PageCountAndTotalsHoldAcrossPageBreaks)
+{
+    const db::ResultSet rows = select(QStringLiteral(
+        "select seq as n, repeat('word ', seq % 37) as words from seq_1_to_400"));
+    ReportObject words = textObject("[frxDBDataset.\"words\"]", 20, 0, 60, 5);
+    words.wordWrap = true;
+    words.growToFit = true;
+    LayoutDocument doc;
+    doc.page = {"A5", 148, 210, Orientation::Landscape, 10, 10, 10, 10};
+    doc.masterData = Band{5, {textObject("[frxDBDataset.\"n\"]", 0, 0, 20, 5), words}};
+    doc.pageFooter = Band{6, {textObject("Page [Page#] of [TotalPages#] sum [SUM(frxDBDataset.\"n\")]", 0, 1, 120, 5)}};
+    doc.reportSummary = Band{6, {textObject("[COUNT()] rows, sum [SUM(frxDBDataset.\"n\")]", 0, 0, 120, 5)}};
+    const std::vector<LaidOutPage> pages = layOut(doc, rows);
+    ASSERT_GT(pages.size(), 5u);
+    qsizetype sumSoFar = 0;
+    int n = 0;
+    for (const LaidOutPage& page : pages) {
+        for (const PageItem& item : page.items) {
+            bool isNumber = false;
+            const int value = item.text.toInt(&isNumber);
+            if (isNumber) {
+                EXPECT_EQ(value, ++n) << "rows in order, each once";
+                sumSoFar += value;
+            }
+        }
+        EXPECT_TRUE(find({page}, QStringLiteral("Page %1 of %2 sum %3").arg(page.number).arg(pages.size()).arg(sumSoFar)))
+            << "page " << page.number;
+    }
+    EXPECT_EQ(n, 400);
+    EXPECT_TRUE(find(pages, "400 rows, sum 80200"));
+}
+
+} // namespace
