@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <deque>
 #include <vector>
 
 class QAction;
@@ -73,7 +74,7 @@ private:
     LayoutDocument document_;
     const db::ResultSet* data_ = nullptr;
     std::unique_ptr<ReportEngine> engine_;
-    std::vector<LaidOutPage> pages_;
+    std::deque<LaidOutPage> pages_; // a deque: the page view keeps a pointer while more arrive
     int current_ = 0;
     int zoomPercent_ = 0; // 0: the page's width fills the window
     QTimer* slice_ = nullptr;

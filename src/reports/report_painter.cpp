@@ -202,7 +202,7 @@ bool exportPdf(ReportEngine& engine, const QString& path, QString* error)
     });
 }
 
-bool exportPdf(const PageSpec& spec, const std::vector<LaidOutPage>& pages, const QString& path, QString* error)
+bool exportPdf(const PageSpec& spec, const std::deque<LaidOutPage>& pages, const QString& path, QString* error)
 {
     return writePdf(spec, path, error, [&pages](QPainter& painter, QPdfWriter& writer) {
         PagePainter painterOfPages;
@@ -215,7 +215,7 @@ bool exportPdf(const PageSpec& spec, const std::vector<LaidOutPage>& pages, cons
     });
 }
 
-bool paintPages(QPagedPaintDevice& device, const std::vector<LaidOutPage>& pages, int from, int to)
+bool paintPages(QPagedPaintDevice& device, const std::deque<LaidOutPage>& pages, int from, int to)
 {
     QPainter painter;
     if (!painter.begin(&device))

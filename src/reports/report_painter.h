@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <unordered_map>
+#include <deque>
 #include <vector>
 
 class QPainter;
@@ -48,11 +49,11 @@ QPageLayout pageLayoutOf(const PageSpec& page);
 bool exportPdf(ReportEngine& engine, const QString& path, QString* error = nullptr);
 
 // The same for pages already made (the preview's).
-bool exportPdf(const PageSpec& page, const std::vector<LaidOutPage>& pages, const QString& path,
+bool exportPdf(const PageSpec& page, const std::deque<LaidOutPage>& pages, const QString& path,
                QString* error = nullptr);
 
 // Paints `pages` onto a printer or writer set up with pageLayoutOf(); the
 // painter is begun on it here. `from` and `to` count from 1 (0: all).
-bool paintPages(QPagedPaintDevice& device, const std::vector<LaidOutPage>& pages, int from = 0, int to = 0);
+bool paintPages(QPagedPaintDevice& device, const std::deque<LaidOutPage>& pages, int from = 0, int to = 0);
 
 } // namespace reports
