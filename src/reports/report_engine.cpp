@@ -126,8 +126,6 @@ public:
         const PageSpec& page = document_.page;
         bodyTop_ = page.marginTop;
         footerTop_ = page.height() - page.marginBottom - (document_.pageFooter ? document_.pageFooter->height : 0);
-        if (document_.reportTitle)
-            queue_.push_back({&*document_.reportTitle, Role::Title, data_.rowCount() > 0 ? 0 : -1});
     }
 
     bool usesTotalPages() const { return usesTotalPages_; }
@@ -249,6 +247,11 @@ private:
         page_.number = ++pageNumber_;
         y_ = bodyTop_;
         bodyUsed_ = false;
+        // The report title opens the first page, above its page header.
+        if (pageNumber_ == 1 && document_.reportTitle) {
+            put(instance({&*document_.reportTitle, Role::Title, data_.rowCount() > 0 ? 0 : -1}));
+            bodyUsed_ = true;
+        }
         if (document_.pageHeader)
             put(instance({&*document_.pageHeader, Role::PageHeader, currentRow()}));
     }
