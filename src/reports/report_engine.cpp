@@ -40,6 +40,9 @@ struct Accumulator
     Aggregate aggregate = Aggregate::Sum;
     int column = -1;
     int level = -1;
+    // On a report title or group header: totals of rows still to come,
+    // found by reading ahead when the band is placed, not row by row.
+    bool ahead = false;
     qsizetype count = 0;
     long double sum = 0;
     double min = std::numeric_limits<double>::infinity();
@@ -154,7 +157,7 @@ public:
 private:
     void compile()
     {
-        auto compileBand = [this](const std::optional<Band>& band, int level) {
+        auto compileBand = [this](const std::optional<Band>& band, int level, bool ahead = false) {
             if (!band)
                 return;
             for (const ReportObject& object : band->objects) {
@@ -168,16 +171,18 @@ private:
                     if (part.kind != ExpressionPart::AggregateOf)
                         continue;
                     part.accumulator = int(accumulators_.size());
-                    accumulators_.push_back({part.aggregate, part.column, level});
+                    accumulators_.push_back({part.aggregate, part.column, level, ahead});
+                    if (ahead)
+                        aheadOf_[&*band].push_back(part.accumulator);
                 }
                 usesTotalPages_ = usesTotalPages_ || expression.uses(ExpressionPart::TotalPages);
                 expressions_.emplace(&object, std::move(expression));
             }
         };
-        compileBand(document_.reportTitle, -1);
+        compileBand(document_.reportTitle, -1, true);
         compileBand(document_.pageHeader, -1);
         for (size_t level = 0; level < document_.groups.size(); ++level) {
-            compileBand(document_.groups[level].header, int(level));
+            compileBand(document_.groups[level].header, int(level), true);
             compileBand(document_.groups[level].footer, int(level));
         }
         compileBand(document_.masterData, -1);
@@ -283,7 +288,8 @@ private:
         if (ref.role == Role::Data && ref.row >= 0) {
             saved_ = accumulators_;
             for (Accumulator& accumulator : accumulators_)
-                accumulator.add(data_, ref.row);
+                if (!accumulator.ahead)
+                    accumulator.add(data_, ref.row);
         }
         if (!ref.band) {
             if (ref.role == Role::GroupFooter)
@@ -362,8 +368,31 @@ private:
         return text;
     }
 
+    // Totals of the rows a report title or group header stands over: from
+    // its row to the end of the report or of its group.
+    void readAhead(const BandRef& ref)
+    {
+        const auto found = aheadOf_.find(ref.band);
+        if (found == aheadOf_.end() || ref.row < 0)
+            return;
+        qsizetype end = ref.row + 1;
+        if (ref.role == Role::GroupHeader)
+            while (end < data_.rowCount() && firstChangedLevel(end) > ref.level)
+                ++end;
+        else
+            end = data_.rowCount();
+        for (int index : found->second) {
+            Accumulator& accumulator = accumulators_[size_t(index)];
+            accumulator.reset();
+            for (qsizetype row = ref.row; row < end; ++row)
+                accumulator.add(data_, row);
+        }
+    }
+
     BandInstance instance(const BandRef& ref)
     {
+        if (ref.role == Role::Title || ref.role == Role::GroupHeader)
+            readAhead(ref);
         BandInstance band;
         band.height = ref.band->height;
         double growth = 0;
@@ -414,6 +443,7 @@ private:
 
     std::unordered_map<const ReportObject*, Expression> expressions_;
     std::unordered_map<const ReportObject*, int> pictureColumns_;
+    std::unordered_map<const Band*, std::vector<int>> aheadOf_;
     std::vector<Accumulator> accumulators_;
     std::vector<Accumulator> saved_;
     std::vector<int> groupColumns_;

@@ -10,6 +10,8 @@
 #include "db/result_set.h"
 #include "support/sandbox.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -95,9 +97,11 @@ TEST_F(ReportEngineTest, GroupedOrdersExportToPdfWithTheRightSums)
     ASSERT_GT(rows.rowCount(), 80);
 
     LayoutDocument doc;
+    // Totals on a title or a group header are of the rows that follow it.
+    doc.reportTitle = Band{10, {textObject("[COUNT()] orders, sum [SUM(frxDBDataset.\"total\")]", 0, 0, 190, 7)}};
     doc.pageHeader = Band{10, {textObject("Orders by customer", 0, 0, 190, 7)}};
     doc.groups.push_back({"customer",
-                          Band{8, {textObject("Customer: [frxDBDataset.\"customer\"]", 0, 1, 190, 6)}},
+                          Band{8, {textObject("Customer: [frxDBDataset.\"customer\"] ([COUNT()] orders)", 0, 1, 190, 6)}},
                           Band{9, {textObject("Total [frxDBDataset.\"customer\"]: [SUM(frxDBDataset.\"total\")]", 0,
                                               1, 190, 6)}}});
     ReportObject date = textObject("[frxDBDataset.\"ordered_at\"]", 30, 0, 50, 6);
@@ -129,7 +133,8 @@ TEST_F(ReportEngineTest, GroupedOrdersExportToPdfWithTheRightSums)
     qsizetype orders = 0;
     for (qsizetype r = 0; r < expected.rowCount(); ++r) {
         const QString name = expected.text(r, 0);
-        EXPECT_TRUE(text.contains("Customer: " + name + "\n")) << name.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Customer: %1 (%2 orders)\n").arg(name, expected.text(r, 2))))
+            << name.toStdString();
         EXPECT_TRUE(text.contains("Total " + name + ": " + expected.text(r, 1) + "\n"))
             << name.toStdString() << " " << expected.text(r, 1).toStdString();
         orders += expected.text(r, 2).toInt();
@@ -138,6 +143,7 @@ TEST_F(ReportEngineTest, GroupedOrdersExportToPdfWithTheRightSums)
         "select sum(i.quantity * i.unit_price) from shop.orders o join shop.order_items i on i.order_id = o.id "
         "where o.customer_id <= 40"));
     EXPECT_TRUE(text.contains(QStringLiteral("Orders: %1 Sum: %2").arg(orders).arg(all.text(0, 0))));
+    EXPECT_TRUE(text.contains(QStringLiteral("%1 orders, sum %2").arg(orders).arg(all.text(0, 0))));
     for (int page = 1; page <= pages; ++page)
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages))) << page;
     EXPECT_TRUE(text.contains(QRegularExpression("#\\d+ +\\d\\d\\.\\d\\d\\.20\\d\\d +\\d+\\.\\d\\d")))
@@ -262,6 +268,105 @@ TEST_F(ReportEngineTest, PageCountAndTotalsHoldAcrossPageBreaks)
     }
     EXPECT_EQ(n, 400);
     EXPECT_TRUE(find(pages, "400 rows, sum 80200"));
+}
+
+// Two group levels: headers open outer first, footers close inner first, an
+// inner group restarts when the outer one changes even on an equal value, and
+// each footer counts its own group's rows.
+TEST_F(ReportEngineTest, NestedGroupsOpenAndCloseInOrder)
+{
+    const db::ResultSet rows = select(QStringLiteral(
+        "select 'a' as outer_key, 'x' as inner_key, 1 as n union all select 'a', 'y', 2 union all "
+        "select 'b', 'y', 3 union all select 'b', 'y', 4"));
+    LayoutDocument doc;
+    doc.groups.push_back({"outer_key", Band{5, {textObject("H1 [frxDBDataset.\"outer_key\"]", 0, 0, 50, 5)}},
+                          Band{5, {textObject("F1 [frxDBDataset.\"outer_key\"] [COUNT()]", 0, 0, 50, 5)}}});
+    doc.groups.push_back({"inner_key", Band{5, {textObject("H2 [frxDBDataset.\"inner_key\"]", 0, 0, 50, 5)}},
+                          Band{5, {textObject("F2 [frxDBDataset.\"inner_key\"] [COUNT()]", 0, 0, 50, 5)}}});
+    doc.masterData = Band{5, {textObject("row [frxDBDataset.\"n\"]", 0, 0, 50, 5)}};
+    QStringList order;
+    for (const LaidOutPage& page : layOut(doc, rows))
+        for (const PageItem& item : page.items)
+            order << item.text;
+    EXPECT_EQ(order, (QStringList{"H1 a", "H2 x", "row 1", "F2 x 1", "H2 y", "row 2", "F2 y 1", "F1 a 2", "H1 b",
+                                  "H2 y", "row 3", "row 4", "F2 y 2", "F1 b 2"}));
+}
+
+// A group header that fits at the foot of a page while its first row doesn't
+// goes to the next page with that row, rather than stand alone.
+TEST_F(ReportEngineTest, GroupHeaderKeepsItsFirstRow)
+{
+    const db::ResultSet rows =
+        select(QStringLiteral("select seq div 3 as g, seq as n from seq_0_to_5"));
+    for (const double footer : {19.0, 10.0}) {
+        SCOPED_TRACE(footer);
+        LayoutDocument doc;
+        doc.page = {"Custom", 100, 100, Orientation::Portrait, 10, 10, 10, 10};
+        doc.groups.push_back({"g", Band{10, {textObject("head [frxDBDataset.\"g\"]", 0, 0, 50, 5)}},
+                              Band{footer, {textObject("foot [frxDBDataset.\"g\"]", 0, 0, 50, 5)}}});
+        doc.masterData = Band{12, {textObject("row [frxDBDataset.\"n\"]", 0, 0, 50, 5)}};
+        const std::vector<LaidOutPage> pages = layOut(doc, rows);
+        // Group 0 takes 10 + 3 * 12 + footer mm from 10 mm down; group 1's
+        // header follows at 56 + footer mm, and its first row needs 12 more.
+        const auto head = find(pages, "head 1");
+        const auto row = find(pages, "row 3");
+        ASSERT_TRUE(head && row);
+        EXPECT_EQ(head->page, row->page);
+        EXPECT_DOUBLE_EQ(row->rect.top(), head->rect.top() + 10);
+        if (56 + footer + 10 + 12 > 90)
+            EXPECT_EQ(head->page, 2);
+        else
+            EXPECT_DOUBLE_EQ(head->rect.top(), 56 + footer);
+    }
+}
+
+// Pictures from a BLOB column and from a file are painted into their boxes;
+// a cell that isn't a picture leaves its box empty.
+TEST_F(ReportEngineTest, PicturesFromFieldsAndFilesArePainted)
+{
+    QTemporaryDir dir;
+    const QString logo = dir.filePath("logo.png");
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(logo));
+    const db::ResultSet rows = select(QStringLiteral(
+        "select id, picture from shop.product_media where id = 1 union all select 2, 'not a picture'"));
+    ReportObject fromField;
+    fromField.kind = ObjectKind::Picture;
+    fromField.pictureField = "picture";
+    fromField.left = 0;
+    fromField.width = 30;
+    fromField.height = 20;
+    ReportObject fromFile = fromField;
+    fromFile.pictureField.clear();
+    fromFile.pictureFile = logo;
+    fromFile.left = 40;
+    LayoutDocument doc;
+    doc.page = {"Custom", 100, 100, Orientation::Portrait, 10, 10, 10, 10};
+    doc.masterData = Band{25, {fromField, fromFile}};
+    const std::vector<LaidOutPage> pages = layOut(doc, rows);
+    ASSERT_EQ(pages.size(), 1u);
+
+    constexpr double pixelsPerMm = 4;
+    QImage sheet(400, 400, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter painter(&sheet);
+        PagePainter().paint(painter, pages[0], pixelsPerMm);
+    }
+    // Whether anything but white lies in a box (millimetres on the sheet).
+    auto inked = [&](double left, double top) {
+        for (int y = int(top * pixelsPerMm) + 2; y < int((top + 20) * pixelsPerMm) - 2; ++y)
+            for (int x = int(left * pixelsPerMm) + 2; x < int((left + 30) * pixelsPerMm) - 2; ++x)
+                if (sheet.pixel(x, y) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(10, 10)) << "the BLOB's picture";
+    EXPECT_TRUE(inked(50, 10)) << "the file's picture";
+    EXPECT_EQ(sheet.pixel(int(65 * pixelsPerMm), int(20 * pixelsPerMm)), qRgb(255, 0, 0)) << "scaled into the middle";
+    EXPECT_FALSE(inked(10, 35)) << "text in a BLOB column draws nothing";
+    EXPECT_TRUE(inked(50, 35));
 }
 
 } // namespace
