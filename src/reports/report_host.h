@@ -62,7 +62,15 @@ public:
     void exportPdf();
     bool writePdf(const QString& path);
     void print();
+    // Asks for paper, orientation and margins, then lays the report out
+    // again on them (the layout file stays as it is).
     void pageSetup();
+    // The same without asking; false (and said) when the margins leave no room.
+    bool setPage(const PageSpec& page);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildToolbar();

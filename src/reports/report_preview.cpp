@@ -38,6 +38,9 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
 
+    // Forgets the fonts it made for the objects of an earlier document.
+    void forgetStyles() { painter_ = PagePainter(); }
+
     void show(const LaidOutPage* page, const PageSpec& spec, double pixelsPerMm)
     {
         page_ = page;
@@ -163,7 +166,7 @@ void ReportPreviewWindow::buildToolbar()
     add(tr("Export to PDF..."), QKeySequence(), [this] { exportPdf(); });
     add(tr("Page setup..."), QKeySequence(), [this] { pageSetup(); });
     bar->addSeparator();
-    add(tr("Close"), QKeySequence(Qt::Key_Escape), [this] { reject(); });
+    add(tr("Close"), QKeySequence(), [this] { reject(); }); // Escape closes as in any dialog
 }
 
 void ReportPreviewWindow::setReport(const LayoutDocument& document, const db::ResultSet& data)
@@ -178,6 +181,7 @@ void ReportPreviewWindow::restart()
     slice_->stop();
     pages_.clear();
     current_ = 0;
+    view_->forgetStyles();
     engine_ = std::make_unique<ReportEngine>(document_, *data_);
     LaidOutPage page;
     if (engine_->nextPage(page))
@@ -323,7 +327,7 @@ void ReportPreviewWindow::print()
 
 void ReportPreviewWindow::pageSetup()
 {
-    PageSpec& spec = document_.page;
+    const PageSpec& spec = document_.page;
     QPrinter printer(QPrinter::HighResolution);
     QPageLayout layout = pageLayoutOf(spec);
     layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
@@ -344,12 +348,32 @@ void ReportPreviewWindow::pageSetup()
     next.marginTop = margins.top();
     next.marginRight = margins.right();
     next.marginBottom = margins.bottom();
-    if (next.marginLeft + next.marginRight >= next.width() || next.marginTop + next.marginBottom >= next.height()) {
+    setPage(next);
+}
+
+bool ReportPreviewWindow::setPage(const PageSpec& page)
+{
+    if (page.marginLeft + page.marginRight >= page.width() || page.marginTop + page.marginBottom >= page.height()) {
         ui::prompter().error(QStringLiteral("The margins leave no room on the page!"));
-        return;
+        return false;
     }
-    spec = next;
+    document_.page = page;
     restart();
+    return true;
+}
+
+void ReportPreviewWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (zoomPercent_ == 0)
+        applyZoom();
+}
+
+void ReportPreviewWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (zoomPercent_ == 0)
+        applyZoom();
 }
 
 } // namespace reports

@@ -93,13 +93,37 @@ TEST(ReportPreview, ShowsThePagesAndExportsThemToPdf)
         window->exportPdf();
         firstExport = readAll(pdf);
         window->exportPdf();
+
+        // Page setup lays the report out again: a landscape A4 holds fewer
+        // rows, so more pages, each saying so; margins that leave no room
+        // are refused and the pages stay.
+        PageSpec landscape = doc.page;
+        landscape.orientation = Orientation::Landscape;
+        ASSERT_TRUE(window->setPage(landscape));
+        window->finishLayout();
+        const int landscapePages = window->pageCount();
+        EXPECT_GT(landscapePages, pages);
+        EXPECT_EQ(window->currentPage(), 1);
+        EXPECT_TRUE(texts(*window->page(1)).contains(QStringLiteral("Page 1 of %1").arg(landscapePages)));
+        PageSpec noRoom = landscape;
+        noRoom.marginLeft = 200;
+        noRoom.marginRight = 100;
+        EXPECT_FALSE(window->setPage(noRoom));
+        EXPECT_EQ(window->pageCount(), landscapePages);
+
+        // Zoom: 200% draws twice as many pixels to the millimetre as 100%.
+        window->setZoomPercent(100);
+        const double at100 = window->pixelsPerMm();
+        window->setZoomPercent(200);
+        EXPECT_DOUBLE_EQ(window->pixelsPerMm(), 2 * at100);
         window->accept();
     });
     EXPECT_TRUE(PreviewReport(nullptr, layoutFile, rows));
     ASSERT_TRUE(shown);
     EXPECT_GT(pages, 50);
     EXPECT_EQ(prompter.texts(), (QStringList{"Export to PDF", "Export to PDF",
-                                             QStringLiteral("The file %1 exists.\r\n\r\nOverwrite?").arg(pdf)}));
+                                             QStringLiteral("The file %1 exists.\r\n\r\nOverwrite?").arg(pdf),
+                                             "The margins leave no room on the page!"}));
     EXPECT_EQ(readAll(pdf), firstExport) << "the answer No keeps the file";
     EXPECT_EQ(readAll(layoutFile), layoutBytes) << "previewing never writes the layout";
 
