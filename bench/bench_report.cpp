@@ -50,7 +50,7 @@ db::ResultSet makeRows()
     db::ResultSet rows;
     rows.setFields(std::move(fields));
     rows.reserveRows(Rows);
-    static const char* const names[] = {"Ana Silva", "Bruno Moreau", "Carla Novak", "Duarte Berg",
+    static const char* const names[] = {"Ana Silva", "Bruno Moreau",   "Carla Novak", "Duarte Berg",
                                         "Eva Costa", "Filipe Ionescu", "Greta Silva", "Hugo Novak"};
     for (int i = 0; i < Rows; ++i) {
         const QByteArray id = QByteArray::number(i + 1);
@@ -80,8 +80,9 @@ reports::LayoutDocument makeLayout()
     reports::LayoutDocument doc;
     doc.pageHeader = reports::Band{10, {text(QStringLiteral("Orders"), 0, 0, 190, 7)}};
     doc.masterData = reports::Band{
-        5, {text(QStringLiteral("[frxDBDataset.\"id\"]  [frxDBDataset.\"customer\"]  [frxDBDataset.\"amount\"]"), 0,
-                 0, 190, 5)}};
+        5,
+        {text(QStringLiteral("[frxDBDataset.\"id\"]  [frxDBDataset.\"customer\"]  [frxDBDataset.\"amount\"]"),
+              0, 0, 190, 5)}};
     doc.pageFooter = reports::Band{8, {text(QStringLiteral("Page [Page#] of [TotalPages#]"), 0, 2, 190, 5)}};
     return doc;
 }
@@ -148,8 +149,8 @@ int childFloor(const QString& path)
             if (p > 0)
                 writer.newPage();
             for (const auto& [at, string] : pages[p])
-                painter.drawText(QPointF(at.x() * reports::kUnitsPerMm, at.y() * reports::kUnitsPerMm + ascent),
-                                 string);
+                painter.drawText(
+                    QPointF(at.x() * reports::kUnitsPerMm, at.y() * reports::kUnitsPerMm + ascent), string);
         }
     }
     std::printf("ms %.1f cpu %.1f pages %zu peak %.1f\n", double(clock.nsecsElapsed()) / 1e6, cpuMs() - cpu,
@@ -198,9 +199,11 @@ Run spawn(const QString& side, const QString& path)
     Run run;
     const QByteArray out = child.readAllStandardOutput();
     if (side == QLatin1String("preview"))
-        std::sscanf(out.constData(), "ms %lf all %lf pages %d peak %lf", &run.ms, &run.allMs, &run.pages, &run.peak);
+        std::sscanf(out.constData(), "ms %lf all %lf pages %d peak %lf", &run.ms, &run.allMs, &run.pages,
+                    &run.peak);
     else
-        std::sscanf(out.constData(), "ms %lf cpu %lf pages %d peak %lf", &run.ms, &run.cpu, &run.pages, &run.peak);
+        std::sscanf(out.constData(), "ms %lf cpu %lf pages %d peak %lf", &run.ms, &run.cpu, &run.pages,
+                    &run.peak);
     return run;
 }
 
@@ -246,9 +249,10 @@ int main(int argc, char** argv)
         reportPeak.push_back(r.peak);
         previewPeak.push_back(p.peak);
         pages = r.pages;
-        std::printf("run %d: floor %.0f ms (cpu %.0f), report %.0f ms (cpu %.0f), preview first page %.0f ms (all "
-                    "%.0f ms)\n",
-                    i + 1, f.ms, f.cpu, r.ms, r.cpu, p.ms, p.allMs);
+        std::printf(
+            "run %d: floor %.0f ms (cpu %.0f), report %.0f ms (cpu %.0f), preview first page %.0f ms (all "
+            "%.0f ms)\n",
+            i + 1, f.ms, f.cpu, r.ms, r.cpu, p.ms, p.allMs);
     }
     reportBytes = QFileInfo(dir.filePath(QStringLiteral("report.pdf"))).size();
     floorBytes = QFileInfo(dir.filePath(QStringLiteral("floor.pdf"))).size();
@@ -256,13 +260,16 @@ int main(int argc, char** argv)
     // others' load disturbs less than the clock on the wall.
     const double ratio = median(reportCpu) / median(floorCpu);
     std::printf("bench_report: %d rows, %d pages, medians of %d runs\n", Rows, pages, repetitions);
-    std::printf("  floor (strings straight onto QPdfWriter): %8.0f ms wall %8.0f ms cpu  %7.1f MB peak  PDF %.1f MB\n",
+    std::printf("  floor (strings straight onto QPdfWriter): %8.0f ms wall %8.0f ms cpu  %7.1f MB peak  PDF "
+                "%.1f MB\n",
                 median(floor), median(floorCpu), median(floorPeak), double(floorBytes) / 1e6);
-    std::printf("  report (both passes + PDF):               %8.0f ms wall %8.0f ms cpu  %7.1f MB peak  PDF %.1f MB\n",
+    std::printf("  report (both passes + PDF):               %8.0f ms wall %8.0f ms cpu  %7.1f MB peak  PDF "
+                "%.1f MB\n",
                 median(report), median(reportCpu), median(reportPeak), double(reportBytes) / 1e6);
-    std::printf("  report / floor: %.2fx cpu (target <= 1.5), %.2fx wall\n", ratio, median(report) / median(floor));
-    std::printf("  preview: first page %.0f ms (target < 1000), all pages %.0f ms, %7.1f MB peak\n", median(first),
-                median(all), median(previewPeak));
+    std::printf("  report / floor: %.2fx cpu (target <= 1.5), %.2fx wall\n", ratio,
+                median(report) / median(floor));
+    std::printf("  preview: first page %.0f ms (target < 1000), all pages %.0f ms, %7.1f MB peak\n",
+                median(first), median(all), median(previewPeak));
     std::printf("  (peaks include the 100,000 rows in memory; the floor's holds its collected strings)\n");
     return ratio <= 1.5 && median(first) < 1000 ? 0 : 1;
 }

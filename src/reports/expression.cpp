@@ -96,7 +96,8 @@ void appendLiteral(Expression& expression, QStringView text)
 
 bool Expression::uses(ExpressionPart::Kind kind) const
 {
-    return std::any_of(parts.begin(), parts.end(), [kind](const ExpressionPart& p) { return p.kind == kind; });
+    return std::any_of(parts.begin(), parts.end(),
+                       [kind](const ExpressionPart& p) { return p.kind == kind; });
 }
 
 Expression parseExpression(const QString& text, const QString& dataset)
@@ -133,16 +134,17 @@ void bindColumns(Expression& expression, const db::ResultSet& data, const QStrin
 {
     Expression bound;
     for (ExpressionPart& part : expression.parts) {
-        if (part.kind == ExpressionPart::Field
-            || (part.kind == ExpressionPart::AggregateOf && !part.text.isEmpty())) {
+        if (part.kind == ExpressionPart::Field ||
+            (part.kind == ExpressionPart::AggregateOf && !part.text.isEmpty())) {
             part.column = data.fieldIndex(part.text);
             if (part.column < 0) {
                 const QString reference = dataset + QStringLiteral(".\"") + part.text + u'"';
                 if (part.kind == ExpressionPart::Field)
                     appendLiteral(bound, u'[' + reference + u']');
                 else
-                    appendLiteral(bound, QStringLiteral("[%1(%2)]")
-                                             .arg(QLatin1StringView(kAggregates[int(part.aggregate)].name), reference));
+                    appendLiteral(
+                        bound, QStringLiteral("[%1(%2)]")
+                                   .arg(QLatin1StringView(kAggregates[int(part.aggregate)].name), reference));
                 continue;
             }
         }

@@ -42,9 +42,9 @@ struct ExpressionPart
         AggregateOf
     };
     Kind kind = Literal;
-    QString text;        // the literal, or the field's name
+    QString text; // the literal, or the field's name
     Aggregate aggregate = Aggregate::Sum;
-    int column = -1;     // the field's column once bound; -1: none
+    int column = -1;      // the field's column once bound; -1: none
     int accumulator = -1; // set by the engine for aggregates
 };
 
@@ -54,7 +54,10 @@ struct Expression
 
     bool uses(ExpressionPart::Kind kind) const;
     // No brackets at all: the text is shown as it stands.
-    bool isLiteral() const { return parts.size() <= 1 && (parts.empty() || parts[0].kind == ExpressionPart::Literal); }
+    bool isLiteral() const
+    {
+        return parts.size() <= 1 && (parts.empty() || parts[0].kind == ExpressionPart::Literal);
+    }
 };
 
 // Splits `text`; fields of datasets other than `dataset` stay literal.

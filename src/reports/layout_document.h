@@ -80,10 +80,10 @@ struct ReportObject
     // as "date:dd.MM.yyyy".
     QString format;
 
-    unsigned frame = FrameNone; // rectangles: the outline; text: its sides
-    double lineWidth = 0.2;     // frame, line and outline width
+    unsigned frame = FrameNone;                // rectangles: the outline; text: its sides
+    double lineWidth = 0.2;                    // frame, line and outline width
     QString color = QStringLiteral("#000000"); // text, line and frame colour
-    QString fill;                               // background; empty: none
+    QString fill;                              // background; empty: none
 
     // Picture: a file, or a BLOB column of the dataset.
     QString pictureFile;

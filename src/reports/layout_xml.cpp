@@ -40,7 +40,8 @@ double toNumber(QStringView text, double min, double max)
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (!ok || !std::isfinite(value) || value < min || value > max)
-        refuse(QStringLiteral("\"%1\" is not a number from %2 to %3").arg(text.toString(), number(min), number(max)));
+        refuse(QStringLiteral("\"%1\" is not a number from %2 to %3")
+                   .arg(text.toString(), number(min), number(max)));
     return value;
 }
 
@@ -80,9 +81,12 @@ template <class E> struct Names
     const char16_t* name;
 };
 
-constexpr Names<HAlign> kHAligns[] = {
-    {HAlign::Left, u"left"}, {HAlign::Center, u"center"}, {HAlign::Right, u"right"}, {HAlign::Justify, u"justify"}};
-constexpr Names<VAlign> kVAligns[] = {{VAlign::Top, u"top"}, {VAlign::Center, u"center"}, {VAlign::Bottom, u"bottom"}};
+constexpr Names<HAlign> kHAligns[] = {{HAlign::Left, u"left"},
+                                      {HAlign::Center, u"center"},
+                                      {HAlign::Right, u"right"},
+                                      {HAlign::Justify, u"justify"}};
+constexpr Names<VAlign> kVAligns[] = {
+    {VAlign::Top, u"top"}, {VAlign::Center, u"center"}, {VAlign::Bottom, u"bottom"}};
 constexpr Names<FrameSide> kSides[] = {
     {FrameLeft, u"left"}, {FrameTop, u"top"}, {FrameRight, u"right"}, {FrameBottom, u"bottom"}};
 constexpr Names<ObjectKind> kKinds[] = {{ObjectKind::Text, u"text"},
@@ -149,7 +153,8 @@ constexpr auto kPainted = {ObjectKind::Text, ObjectKind::Line, ObjectKind::Recta
 constexpr auto kFilled = {ObjectKind::Text, ObjectKind::Rectangle};
 constexpr auto kPictureOnly = {ObjectKind::Picture};
 
-template <class T> std::optional<QString> unlessDefault(const T& value, const T& fallback, const QString& text)
+template <class T>
+std::optional<QString> unlessDefault(const T& value, const T& fallback, const QString& text)
 {
     return value == fallback ? std::nullopt : std::optional<QString>(text);
 }
@@ -203,7 +208,9 @@ const std::vector<ObjectAttribute>& objectAttributes()
          },
          [](const ReportObject& o) { return unlessDefault(o.format, QString(), o.format); }},
         {"frame", kFramed, [](ReportObject& o, QStringView v) { o.frame = toFrame(v); },
-         [](const ReportObject& o) { return unlessDefault(o.frame, unsigned(FrameNone), frameName(o.frame)); }},
+         [](const ReportObject& o) {
+             return unlessDefault(o.frame, unsigned(FrameNone), frameName(o.frame));
+         }},
         {"line-width", kAll, [](ReportObject& o, QStringView v) { o.lineWidth = toNumber(v, 0, 100); },
          [](const ReportObject& o) { return unlessDefault(o.lineWidth, d.lineWidth, number(o.lineWidth)); }},
         {"color", kPainted, [](ReportObject& o, QStringView v) { o.color = toColor(v); },
@@ -234,21 +241,16 @@ enum class BandSlot
     ReportSummary
 };
 
-constexpr Names<BandSlot> kBandTypes[] = {{BandSlot::ReportTitle, u"reportTitle"},
-                                          {BandSlot::PageHeader, u"pageHeader"},
-                                          {BandSlot::GroupHeader, u"groupHeader"},
-                                          {BandSlot::GroupFooter, u"groupFooter"},
-                                          {BandSlot::MasterData, u"masterData"},
-                                          {BandSlot::PageFooter, u"pageFooter"},
-                                          {BandSlot::ReportSummary, u"reportSummary"}};
+constexpr Names<BandSlot> kBandTypes[] = {
+    {BandSlot::ReportTitle, u"reportTitle"},    {BandSlot::PageHeader, u"pageHeader"},
+    {BandSlot::GroupHeader, u"groupHeader"},    {BandSlot::GroupFooter, u"groupFooter"},
+    {BandSlot::MasterData, u"masterData"},      {BandSlot::PageFooter, u"pageFooter"},
+    {BandSlot::ReportSummary, u"reportSummary"}};
 
 class Reader
 {
 public:
-    explicit Reader(const QByteArray& bytes)
-        : xml_(bytes)
-    {
-    }
+    explicit Reader(const QByteArray& bytes) : xml_(bytes) {}
 
     LayoutReadResult read()
     {
@@ -313,8 +315,8 @@ private:
             if (xml_.tokenType() == QXmlStreamReader::Characters && !xml_.isWhitespace())
                 break;
         }
-        if (xml_.hasError() || xml_.tokenType() != QXmlStreamReader::StartElement || xml_.name() != kRoot
-            || !xml_.namespaceUri().isEmpty())
+        if (xml_.hasError() || xml_.tokenType() != QXmlStreamReader::StartElement || xml_.name() != kRoot ||
+            !xml_.namespaceUri().isEmpty())
             refuse(QStringLiteral("this is not a Tornquil report layout"));
         const QStringView version = xml_.attributes().value(QLatin1String("version"));
         bool ok = false;
@@ -322,8 +324,9 @@ private:
         if (!ok || number < 1)
             refuse(QStringLiteral("the layout has no valid format version"));
         if (number > kLayoutFormatVersion)
-            refuse(QStringLiteral("the layout was written in format version %1 by a newer Tornquil; this one reads "
-                                  "version %2")
+            refuse(QStringLiteral(
+                       "the layout was written in format version %1 by a newer Tornquil; this one reads "
+                       "version %2")
                        .arg(number)
                        .arg(kLayoutFormatVersion));
         readAttributes([](QStringView name, QStringView) { return name == u"version"; });
@@ -346,8 +349,8 @@ private:
         // Nothing but comments and blanks may follow the root.
         while (!xml_.atEnd()) {
             xml_.readNext();
-            if (xml_.tokenType() == QXmlStreamReader::StartElement
-                || (xml_.tokenType() == QXmlStreamReader::Characters && !xml_.isWhitespace()))
+            if (xml_.tokenType() == QXmlStreamReader::StartElement ||
+                (xml_.tokenType() == QXmlStreamReader::Characters && !xml_.isWhitespace()))
                 refuse(QStringLiteral("content after the end of the layout"));
         }
         checkXml();
@@ -387,7 +390,8 @@ private:
             }
             return true;
         });
-        if (page.marginLeft + page.marginRight >= page.width() || page.marginTop + page.marginBottom >= page.height())
+        if (page.marginLeft + page.marginRight >= page.width() ||
+            page.marginTop + page.marginBottom >= page.height())
             refuse(QStringLiteral("the margins leave no room on the page"));
         if (nextChild())
             unknownElement();
@@ -495,7 +499,8 @@ private:
             }
             return false;
         });
-        if (object.kind == ObjectKind::Picture && !object.pictureFile.isEmpty() && !object.pictureField.isEmpty())
+        if (object.kind == ObjectKind::Picture && !object.pictureFile.isEmpty() &&
+            !object.pictureField.isEmpty())
             refuse(QStringLiteral("a picture shows a file or a field, not both"));
         if (object.kind == ObjectKind::Text) {
             object.text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
@@ -520,8 +525,8 @@ QString xmlSafe(const QString& text)
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             safe += c;
             safe += text[++i];
-        } else if ((c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && !c.isSurrogate()
-                   && c.unicode() != 0xfffe && c.unicode() != 0xffff) {
+        } else if ((c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && !c.isSurrogate() &&
+                   c.unicode() != 0xfffe && c.unicode() != 0xffff) {
             safe += c;
         }
     }
@@ -591,9 +596,9 @@ QByteArray writeLayout(const LayoutDocument& document)
     xml.writeAttribute(QStringLiteral("paper"), xmlSafe(page.paper));
     xml.writeAttribute(QStringLiteral("width"), number(page.paperWidth));
     xml.writeAttribute(QStringLiteral("height"), number(page.paperHeight));
-    xml.writeAttribute(QStringLiteral("orientation"),
-                       page.orientation == Orientation::Portrait ? QStringLiteral("portrait")
-                                                                 : QStringLiteral("landscape"));
+    xml.writeAttribute(QStringLiteral("orientation"), page.orientation == Orientation::Portrait
+                                                          ? QStringLiteral("portrait")
+                                                          : QStringLiteral("landscape"));
     xml.writeAttribute(QStringLiteral("margin-left"), number(page.marginLeft));
     xml.writeAttribute(QStringLiteral("margin-top"), number(page.marginTop));
     xml.writeAttribute(QStringLiteral("margin-right"), number(page.marginRight));
@@ -623,7 +628,9 @@ LayoutReadResult loadLayoutFile(const QString& path)
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("The report layout \"%1\" can't be opened: %2.").arg(name, file.errorString())};
+        return {
+            std::nullopt,
+            QStringLiteral("The report layout \"%1\" can't be opened: %2.").arg(name, file.errorString())};
     LayoutReadResult result = readLayout(file.readAll());
     if (!result.document)
         result.error = QStringLiteral("The report layout \"%1\" can't be read: %2.").arg(name, result.error);

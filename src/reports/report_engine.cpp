@@ -90,7 +90,8 @@ struct Accumulator
         case Aggregate::Sum:
             return formatNumber(double(sum), decimals, format);
         case Aggregate::Avg:
-            return formatNumber(double(sum / count), decimals < 0 || decimals > 30 ? -1 : decimals + 2, format);
+            return formatNumber(double(sum / count), decimals < 0 || decimals > 30 ? -1 : decimals + 2,
+                                format);
         case Aggregate::Min:
             return formatNumber(min, decimals, format);
         default:
@@ -116,19 +117,17 @@ class ReportEngine::Pass
 public:
     Pass(const LayoutDocument& document, const db::ResultSet& data, const QDateTime& runAt, int totalPages,
          bool counting)
-        : document_(document)
-        , data_(data)
-        , counting_(counting)
-        , totalPages_(totalPages)
-        , dateText_(QLocale().toString(runAt.date(), QLocale::ShortFormat))
-        , timeText_(QLocale().toString(runAt.time(), QLocale::LongFormat))
+        : document_(document), data_(data), counting_(counting), totalPages_(totalPages),
+          dateText_(QLocale().toString(runAt.date(), QLocale::ShortFormat)),
+          timeText_(QLocale().toString(runAt.time(), QLocale::LongFormat))
     {
         compile();
         for (const Group& group : document_.groups)
             groupColumns_.push_back(data_.fieldIndex(group.field));
         const PageSpec& page = document_.page;
         bodyTop_ = page.marginTop;
-        footerTop_ = page.height() - page.marginBottom - (document_.pageFooter ? document_.pageFooter->height : 0);
+        footerTop_ =
+            page.height() - page.marginBottom - (document_.pageFooter ? document_.pageFooter->height : 0);
     }
 
     bool usesTotalPages() const { return usesTotalPages_; }
@@ -201,8 +200,8 @@ private:
             const int column = groupColumns_[size_t(level)];
             if (column < 0)
                 continue;
-            if (data_.isNull(row, column) != data_.isNull(row - 1, column)
-                || data_.raw(row, column) != data_.raw(row - 1, column))
+            if (data_.isNull(row, column) != data_.isNull(row - 1, column) ||
+                data_.raw(row, column) != data_.raw(row - 1, column))
                 return level;
         }
         return levels;
@@ -345,8 +344,9 @@ private:
                 break;
             case ExpressionPart::Field:
                 if (ref.row >= 0)
-                    text += object.format.isEmpty() ? data_.text(ref.row, part.column)
-                                                    : formatValue(data_.text(ref.row, part.column), object.format);
+                    text += object.format.isEmpty()
+                                ? data_.text(ref.row, part.column)
+                                : formatValue(data_.text(ref.row, part.column), object.format);
                 break;
             case ExpressionPart::Page:
                 text += QString::number(pageNumber_);
@@ -465,9 +465,7 @@ private:
 };
 
 ReportEngine::ReportEngine(const LayoutDocument& document, const db::ResultSet& data, QDateTime runAt)
-    : document_(document)
-    , data_(data)
-    , runAt_(std::move(runAt))
+    : document_(document), data_(data), runAt_(std::move(runAt))
 {
     pass_ = std::make_unique<Pass>(document_, data_, runAt_, 0, false);
     if (pass_->usesTotalPages()) {

@@ -52,8 +52,6 @@ bool PreviewReport(QWidget* parent, const QString& layoutFile, const db::ResultS
     return true;
 }
 
-void DesignReport(QWidget*, const QString&, const db::ResultSet&)
-{
-}
+void DesignReport(QWidget*, const QString&, const db::ResultSet&) {}
 
 } // namespace reports

@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <QString>
 
-#include <memory>
 #include <deque>
+#include <memory>
 #include <vector>
 
 class QAction;

@@ -20,7 +20,8 @@ QColor colorOf(const QString& name)
 
 QRectF units(const QRectF& mm)
 {
-    return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm);
+    return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm,
+                  mm.height() * kUnitsPerMm);
 }
 
 void drawFrame(QPainter& painter, const ReportObject& object, const QRectF& r)
@@ -98,15 +99,15 @@ void PagePainter::paint(QPainter& painter, const LaidOutPage& page, double pixel
                         painter.setFont(textStyle.font);
                     lastText = &object;
                 }
-                if (lastColor != object.color || painter.pen().style() != Qt::SolidLine
-                    || painter.pen().color() != colorOf(object.color)) {
+                if (lastColor != object.color || painter.pen().style() != Qt::SolidLine ||
+                    painter.pen().color() != colorOf(object.color)) {
                     painter.setPen(colorOf(object.color));
                     lastColor = object.color;
                 }
                 const double padX = kTextPaddingX * kUnitsPerMm;
                 const double padY = kTextPaddingY * kUnitsPerMm;
-                if (object.hAlign == HAlign::Left && object.vAlign == VAlign::Top && !object.wordWrap
-                    && !item.text.contains(u'\n'))
+                if (object.hAlign == HAlign::Left && object.vAlign == VAlign::Top && !object.wordWrap &&
+                    !item.text.contains(u'\n'))
                     painter.drawText(QPointF(r.x() + padX, r.y() + padY + textStyle.ascent), item.text);
                 else
                     painter.drawText(r.adjusted(padX, padY, -padX, -padY), textFlags(object), item.text);
@@ -145,9 +146,9 @@ QPageLayout pageLayoutOf(const PageSpec& page)
 {
     const QPageSize size(QSizeF(page.paperWidth, page.paperHeight), QPageSize::Millimeter, page.paper,
                          QPageSize::FuzzyMatch);
-    return QPageLayout(size,
-                       page.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return QPageLayout(
+        size, page.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
+        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 namespace {
@@ -202,7 +203,8 @@ bool exportPdf(ReportEngine& engine, const QString& path, QString* error)
     });
 }
 
-bool exportPdf(const PageSpec& spec, const std::deque<LaidOutPage>& pages, const QString& path, QString* error)
+bool exportPdf(const PageSpec& spec, const std::deque<LaidOutPage>& pages, const QString& path,
+               QString* error)
 {
     return writePdf(spec, path, error, [&pages](QPainter& painter, QPdfWriter& writer) {
         PagePainter painterOfPages;

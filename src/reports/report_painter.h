@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QString>
 
-#include <unordered_map>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;

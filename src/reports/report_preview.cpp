@@ -32,11 +32,7 @@ namespace reports {
 class PageView : public QWidget
 {
 public:
-    explicit PageView(QWidget* parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-    }
+    explicit PageView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
     // Forgets the fonts it made for the objects of an earlier document.
     void forgetStyles() { painter_ = PagePainter(); }
@@ -46,7 +42,8 @@ public:
         page_ = page;
         spec_ = spec;
         pixelsPerMm_ = pixelsPerMm;
-        setFixedSize(QSize(int(spec.width() * pixelsPerMm) + 2 * kBorder, int(spec.height() * pixelsPerMm) + 2 * kBorder));
+        setFixedSize(QSize(int(spec.width() * pixelsPerMm) + 2 * kBorder,
+                           int(spec.height() * pixelsPerMm) + 2 * kBorder));
         update();
     }
 
@@ -79,8 +76,7 @@ constexpr int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
 
 } // namespace
 
-ReportPreviewWindow::ReportPreviewWindow(QWidget* parent)
-    : QDialog(parent)
+ReportPreviewWindow::ReportPreviewWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(tr("Preview"));
@@ -289,15 +285,16 @@ bool ReportPreviewWindow::writePdf(const QString& path)
 
 void ReportPreviewWindow::exportPdf()
 {
-    const std::optional<QString> chosen =
-        ui::prompter().saveFile(tr("Export to PDF"), QString(), QStringLiteral("PDF files (*.pdf);;All files (*)"));
+    const std::optional<QString> chosen = ui::prompter().saveFile(
+        tr("Export to PDF"), QString(), QStringLiteral("PDF files (*.pdf);;All files (*)"));
     if (!chosen || chosen->isEmpty())
         return;
     QString path = *chosen;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    if (QFileInfo::exists(path)
-        && ui::prompter().askYesNo(QStringLiteral("The file %1 exists.\r\n\r\nOverwrite?").arg(path)) == ui::YesNo::No)
+    if (QFileInfo::exists(path) &&
+        ui::prompter().askYesNo(QStringLiteral("The file %1 exists.\r\n\r\nOverwrite?").arg(path)) ==
+            ui::YesNo::No)
         return;
     writePdf(path);
 }
@@ -339,10 +336,12 @@ void ReportPreviewWindow::pageSetup()
     const QPageLayout chosen = printer.pageLayout();
     const QSizeF size = chosen.pageSize().size(QPageSize::Millimeter);
     PageSpec next = spec;
-    next.paper = chosen.pageSize().id() == QPageSize::Custom ? QStringLiteral("Custom") : chosen.pageSize().key();
+    next.paper =
+        chosen.pageSize().id() == QPageSize::Custom ? QStringLiteral("Custom") : chosen.pageSize().key();
     next.paperWidth = size.width();
     next.paperHeight = size.height();
-    next.orientation = chosen.orientation() == QPageLayout::Landscape ? Orientation::Landscape : Orientation::Portrait;
+    next.orientation =
+        chosen.orientation() == QPageLayout::Landscape ? Orientation::Landscape : Orientation::Portrait;
     const QMarginsF margins = chosen.margins(QPageLayout::Millimeter);
     next.marginLeft = margins.left();
     next.marginTop = margins.top();
@@ -353,7 +352,8 @@ void ReportPreviewWindow::pageSetup()
 
 bool ReportPreviewWindow::setPage(const PageSpec& page)
 {
-    if (page.marginLeft + page.marginRight >= page.width() || page.marginTop + page.marginBottom >= page.height()) {
+    if (page.marginLeft + page.marginRight >= page.width() ||
+        page.marginTop + page.marginBottom >= page.height()) {
         ui::prompter().error(QStringLiteral("The margins leave no room on the page!"));
         return false;
     }

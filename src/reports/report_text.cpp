@@ -56,8 +56,8 @@ double measureTextHeight(const ReportObject& object, const QString& text)
 {
     const QFontMetricsF metrics(reportFont(object.font));
     const double width = std::max(0.0, object.width - 2 * kTextPaddingX) * kUnitsPerMm;
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e9), textFlags(object) & ~Qt::AlignBottom
-                                                                         & ~Qt::AlignVCenter,
+    const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e9),
+                                            textFlags(object) & ~Qt::AlignBottom & ~Qt::AlignVCenter,
                                             text.isEmpty() ? QStringLiteral(" ") : text);
     return box.height() / kUnitsPerMm + 2 * kTextPaddingY;
 }

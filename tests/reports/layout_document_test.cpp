@@ -134,8 +134,7 @@ void PrintTo(const Refused& c, std::ostream* os)
 }
 
 class LayoutRefused : public ::testing::TestWithParam<Refused>
-{
-};
+{};
 
 const char* const kHead = "<?xml version=\"1.0\"?>";
 
@@ -152,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{"empty", "", "not a Tornquil report layout"},
         Refused{"binary", "\x1f\x8b\x08\x00\x00\x00", "not a Tornquil report layout"},
-        Refused{"foreign_xml", "<?xml version=\"1.0\"?><report><page/></report>", "not a Tornquil report layout"},
+        Refused{"foreign_xml", "<?xml version=\"1.0\"?><report><page/></report>",
+                "not a Tornquil report layout"},
         Refused{"newer_version", "<tornquil-report version=\"2\">" PAGE "</tornquil-report>",
                 "format version 2 by a newer Tornquil"},
         Refused{"no_version", "<tornquil-report>" PAGE "</tornquil-report>", "no valid format version"},
@@ -166,22 +166,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "<band type=\"masterData\" height=\"5\"><line left=\"0\" top=\"0\" width=\"5\" height=\"0\" "
                 "font-size=\"9\"/></band></tornquil-report>",
                 "unknown attribute \"font-size\" of <line>"},
-        Refused{"unknown_band", "<tornquil-report version=\"1\">" PAGE "<band type=\"columnHeader\"/></tornquil-report>",
+        Refused{"unknown_band",
+                "<tornquil-report version=\"1\">" PAGE "<band type=\"columnHeader\"/></tornquil-report>",
                 "\"columnHeader\" is not a value this version knows"},
         Refused{"second_master",
                 "<tornquil-report version=\"1\">" PAGE
                 "<band type=\"masterData\"/><band type=\"masterData\"/></tornquil-report>",
                 "a second masterData band"},
-        Refused{"group_band_alone", "<tornquil-report version=\"1\">" PAGE "<band type=\"groupFooter\"/></tornquil-report>",
+        Refused{"group_band_alone",
+                "<tornquil-report version=\"1\">" PAGE "<band type=\"groupFooter\"/></tornquil-report>",
                 "a group band outside a <group>"},
         Refused{"group_without_field",
-                "<tornquil-report version=\"1\">" PAGE "<group><band type=\"groupHeader\"/></group></tornquil-report>",
+                "<tornquil-report version=\"1\">" PAGE
+                "<group><band type=\"groupHeader\"/></group></tornquil-report>",
                 "a group needs a field"},
         Refused{"negative_height",
-                "<tornquil-report version=\"1\">" PAGE "<band type=\"pageHeader\" height=\"-3\"/></tornquil-report>",
+                "<tornquil-report version=\"1\">" PAGE
+                "<band type=\"pageHeader\" height=\"-3\"/></tornquil-report>",
                 "\"-3\" is not a number"},
         Refused{"not_a_number",
-                "<tornquil-report version=\"1\">" PAGE "<band type=\"pageHeader\" height=\"nan\"/></tornquil-report>",
+                "<tornquil-report version=\"1\">" PAGE
+                "<band type=\"pageHeader\" height=\"nan\"/></tornquil-report>",
                 "\"nan\" is not a number"},
         Refused{"margins_fill_page",
                 "<tornquil-report version=\"1\"><page width=\"100\" height=\"100\" margin-left=\"60\" "
@@ -203,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "<tornquil-report version=\"1\">" PAGE
                 "<band type=\"masterData\"><picture file=\"a.png\" field=\"pic\"/></band></tornquil-report>",
                 "a file or a field, not both"},
-        Refused{"trailing_element", "<tornquil-report version=\"1\">" PAGE "</tornquil-report><more/>", "line 1"}),
+        Refused{"trailing_element", "<tornquil-report version=\"1\">" PAGE "</tornquil-report><more/>",
+                "line 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the report commands see: PreviewReport on a file it can't read says so
@@ -218,12 +224,15 @@ TEST(LayoutRefused, PreviewOfAnUnreadableFileSaysSoAndLeavesItAlone)
         QByteArray bytes;
         QString message;
     } cases[] = {
-        {"foreign.fr3", QByteArray("<?xml version=\"1.0\"?>\r\n<TfrxReport Version=\"6\"><TfrxReportPage/></TfrxReport>"),
+        {"foreign.fr3",
+         QByteArray("<?xml version=\"1.0\"?>\r\n<TfrxReport Version=\"6\"><TfrxReportPage/></TfrxReport>"),
          "The report layout \"foreign.fr3\" can't be read: this is not a Tornquil report layout (line 2)."},
-        {"damaged.fr3", QByteArray("<tornquil-report version=\"1\">\n" PAGE "\n<band type=\"pageHeader\" height=\"x\"/>"),
+        {"damaged.fr3",
+         QByteArray("<tornquil-report version=\"1\">\n" PAGE "\n<band type=\"pageHeader\" height=\"x\"/>"),
          "The report layout \"damaged.fr3\" can't be read: \"x\" is not a number from 0 to 10000 (line 3)."},
         {"newer.fr3", QByteArray("<tornquil-report version=\"7\">" PAGE "</tornquil-report>"),
-         "The report layout \"newer.fr3\" can't be read: the layout was written in format version 7 by a newer "
+         "The report layout \"newer.fr3\" can't be read: the layout was written in format version 7 by a "
+         "newer "
          "Tornquil; this one reads version 1 (line 1)."},
     };
     const db::ResultSet noRows;

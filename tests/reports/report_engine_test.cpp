@@ -88,22 +88,26 @@ protected:
 // enough that groups break across pages.
 TEST_F(ReportEngineTest, GroupedOrdersExportToPdfWithTheRightSums)
 {
-    const db::ResultSet rows = select(QStringLiteral(
-        "select c.name as customer, o.id, o.ordered_at, t.total "
-        "from shop.orders o join shop.customers c on c.id = o.customer_id "
-        "join (select order_id, sum(quantity * unit_price) as total from shop.order_items group by order_id) t "
-        "  on t.order_id = o.id "
-        "where o.customer_id <= 40 order by c.name, o.id"));
+    const db::ResultSet rows =
+        select(QStringLiteral("select c.name as customer, o.id, o.ordered_at, t.total "
+                              "from shop.orders o join shop.customers c on c.id = o.customer_id "
+                              "join (select order_id, sum(quantity * unit_price) as total from "
+                              "shop.order_items group by order_id) t "
+                              "  on t.order_id = o.id "
+                              "where o.customer_id <= 40 order by c.name, o.id"));
     ASSERT_GT(rows.rowCount(), 80);
 
     LayoutDocument doc;
     // Totals on a title or a group header are of the rows that follow it.
-    doc.reportTitle = Band{10, {textObject("[COUNT()] orders, sum [SUM(frxDBDataset.\"total\")]", 0, 0, 190, 7)}};
+    doc.reportTitle =
+        Band{10, {textObject("[COUNT()] orders, sum [SUM(frxDBDataset.\"total\")]", 0, 0, 190, 7)}};
     doc.pageHeader = Band{10, {textObject("Orders by customer", 0, 0, 190, 7)}};
-    doc.groups.push_back({"customer",
-                          Band{8, {textObject("Customer: [frxDBDataset.\"customer\"] ([COUNT()] orders)", 0, 1, 190, 6)}},
-                          Band{9, {textObject("Total [frxDBDataset.\"customer\"]: [SUM(frxDBDataset.\"total\")]", 0,
-                                              1, 190, 6)}}});
+    doc.groups.push_back(
+        {"customer",
+         Band{8, {textObject("Customer: [frxDBDataset.\"customer\"] ([COUNT()] orders)", 0, 1, 190, 6)}},
+         Band{9,
+              {textObject("Total [frxDBDataset.\"customer\"]: [SUM(frxDBDataset.\"total\")]", 0, 1, 190,
+                          6)}}});
     ReportObject date = textObject("[frxDBDataset.\"ordered_at\"]", 30, 0, 50, 6);
     date.format = "date:dd.MM.yyyy";
     ReportObject total = textObject("[frxDBDataset.\"total\"]", 100, 0, 40, 6);
@@ -112,7 +116,8 @@ TEST_F(ReportEngineTest, GroupedOrdersExportToPdfWithTheRightSums)
     ReportObject pageOf = textObject("Page [Page#] of [TotalPages#]", 0, 2, 190, 6);
     pageOf.hAlign = HAlign::Right;
     doc.pageFooter = Band{8, {pageOf}};
-    doc.reportSummary = Band{10, {textObject("Orders: [COUNT()] Sum: [SUM(frxDBDataset.\"total\")]", 0, 2, 190, 6)}};
+    doc.reportSummary =
+        Band{10, {textObject("Orders: [COUNT()] Sum: [SUM(frxDBDataset.\"total\")]", 0, 2, 190, 6)}};
 
     QTemporaryDir dir;
     const QString path = dir.filePath("orders.pdf");
@@ -125,23 +130,25 @@ TEST_F(ReportEngineTest, GroupedOrdersExportToPdfWithTheRightSums)
     EXPECT_EQ(engine.totalPages(), pages);
 
     // One line per customer from the server's own sums.
-    const db::ResultSet expected = select(QStringLiteral(
-        "select c.name, sum(i.quantity * i.unit_price), count(distinct o.id) "
-        "from shop.orders o join shop.customers c on c.id = o.customer_id "
-        "join shop.order_items i on i.order_id = o.id where o.customer_id <= 40 group by c.name order by c.name"));
+    const db::ResultSet expected =
+        select(QStringLiteral("select c.name, sum(i.quantity * i.unit_price), count(distinct o.id) "
+                              "from shop.orders o join shop.customers c on c.id = o.customer_id "
+                              "join shop.order_items i on i.order_id = o.id where o.customer_id <= 40 group "
+                              "by c.name order by c.name"));
     ASSERT_GT(expected.rowCount(), 20);
     qsizetype orders = 0;
     for (qsizetype r = 0; r < expected.rowCount(); ++r) {
         const QString name = expected.text(r, 0);
-        EXPECT_TRUE(text.contains(QStringLiteral("Customer: %1 (%2 orders)\n").arg(name, expected.text(r, 2))))
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("Customer: %1 (%2 orders)\n").arg(name, expected.text(r, 2))))
             << name.toStdString();
         EXPECT_TRUE(text.contains("Total " + name + ": " + expected.text(r, 1) + "\n"))
             << name.toStdString() << " " << expected.text(r, 1).toStdString();
         orders += expected.text(r, 2).toInt();
     }
-    const db::ResultSet all = select(QStringLiteral(
-        "select sum(i.quantity * i.unit_price) from shop.orders o join shop.order_items i on i.order_id = o.id "
-        "where o.customer_id <= 40"));
+    const db::ResultSet all = select(QStringLiteral("select sum(i.quantity * i.unit_price) from shop.orders "
+                                                    "o join shop.order_items i on i.order_id = o.id "
+                                                    "where o.customer_id <= 40"));
     EXPECT_TRUE(text.contains(QStringLiteral("Orders: %1 Sum: %2").arg(orders).arg(all.text(0, 0))));
     EXPECT_TRUE(text.contains(QStringLiteral("%1 orders, sum %2").arg(orders).arg(all.text(0, 0))));
     for (int page = 1; page <= pages; ++page)
@@ -161,8 +168,8 @@ TEST_F(ReportEngineTest, BandThatDoesNotFitMovesWholeToTheNextPage)
         double bandHeight;
         std::vector<int> rowsPerPage;
     } cases[] = {
-        {25, {2, 2, 1}},      // the third row would end at 95 mm, below the 90 mm body
-        {35, {2, 2, 1}},      // two rows fill the body to the last millimetre
+        {25, {2, 2, 1}}, // the third row would end at 95 mm, below the 90 mm body
+        {35, {2, 2, 1}}, // two rows fill the body to the last millimetre
         {36, {1, 1, 1, 1, 1}},
         {200, {1, 1, 1, 1, 1}}, // taller than the page: placed alone, once
     };
@@ -199,18 +206,19 @@ TEST_F(ReportEngineTest, BandThatDoesNotFitMovesWholeToTheNextPage)
 // much, and so do the rows after it; without, the rows keep their pitch.
 TEST_F(ReportEngineTest, GrownTextPushesTheRowsBelow)
 {
-    const db::ResultSet rows = select(QStringLiteral(
-        "select 1 as n, 'short' as note union all "
-        "select 2, repeat('several words in a note ', 10) union all "
-        "select 3, 'short'"));
+    const db::ResultSet rows =
+        select(QStringLiteral("select 1 as n, 'short' as note union all "
+                              "select 2, repeat('several words in a note ', 10) union all "
+                              "select 3, 'short'"));
     for (const bool grow : {false, true}) {
         SCOPED_TRACE(grow);
         ReportObject note = textObject("[frxDBDataset.\"note\"]", 20, 0, 40, 5);
         note.wordWrap = true;
         note.growToFit = grow;
         LayoutDocument doc;
-        doc.masterData = Band{8, {textObject("row [frxDBDataset.\"n\"]", 0, 0, 20, 5), note,
-                                  textObject("under [frxDBDataset.\"n\"]", 20, 5, 40, 3)}};
+        doc.masterData = Band{8,
+                              {textObject("row [frxDBDataset.\"n\"]", 0, 0, 20, 5), note,
+                               textObject("under [frxDBDataset.\"n\"]", 20, 5, 40, 3)}};
         ReportObject pageOf = textObject("Page [Page#] of [TotalPages#]", 0, 0, 100, 5);
         doc.pageFooter = Band{5, {pageOf}};
         const std::vector<LaidOutPage> pages = layOut(doc, rows);
@@ -240,15 +248,16 @@ TEST_F(ReportEngineTest, GrownTextPushesTheRowsBelow)
 // row once.
 TEST_F(ReportEngineTest, PageCountAndTotalsHoldAcrossPageBreaks)
 {
-    const db::ResultSet rows = select(QStringLiteral(
-        "select seq as n, repeat('word ', seq % 37) as words from seq_1_to_400"));
+    const db::ResultSet rows =
+        select(QStringLiteral("select seq as n, repeat('word ', seq % 37) as words from seq_1_to_400"));
     ReportObject words = textObject("[frxDBDataset.\"words\"]", 20, 0, 60, 5);
     words.wordWrap = true;
     words.growToFit = true;
     LayoutDocument doc;
     doc.page = {"A5", 148, 210, Orientation::Landscape, 10, 10, 10, 10};
     doc.masterData = Band{5, {textObject("[frxDBDataset.\"n\"]", 0, 0, 20, 5), words}};
-    doc.pageFooter = Band{6, {textObject("Page [Page#] of [TotalPages#] sum [SUM(frxDBDataset.\"n\")]", 0, 1, 120, 5)}};
+    doc.pageFooter =
+        Band{6, {textObject("Page [Page#] of [TotalPages#] sum [SUM(frxDBDataset.\"n\")]", 0, 1, 120, 5)}};
     doc.reportSummary = Band{6, {textObject("[COUNT()] rows, sum [SUM(frxDBDataset.\"n\")]", 0, 0, 120, 5)}};
     const std::vector<LaidOutPage> pages = layOut(doc, rows);
     ASSERT_GT(pages.size(), 5u);
@@ -263,7 +272,8 @@ TEST_F(ReportEngineTest, PageCountAndTotalsHoldAcrossPageBreaks)
                 sumSoFar += value;
             }
         }
-        EXPECT_TRUE(find({page}, QStringLiteral("Page %1 of %2 sum %3").arg(page.number).arg(pages.size()).arg(sumSoFar)))
+        EXPECT_TRUE(find(
+            {page}, QStringLiteral("Page %1 of %2 sum %3").arg(page.number).arg(pages.size()).arg(sumSoFar)))
             << "page " << page.number;
     }
     EXPECT_EQ(n, 400);
@@ -288,16 +298,15 @@ TEST_F(ReportEngineTest, NestedGroupsOpenAndCloseInOrder)
     for (const LaidOutPage& page : layOut(doc, rows))
         for (const PageItem& item : page.items)
             order << item.text;
-    EXPECT_EQ(order, (QStringList{"H1 a", "H2 x", "row 1", "F2 x 1", "H2 y", "row 2", "F2 y 1", "F1 a 2", "H1 b",
-                                  "H2 y", "row 3", "row 4", "F2 y 2", "F1 b 2"}));
+    EXPECT_EQ(order, (QStringList{"H1 a", "H2 x", "row 1", "F2 x 1", "H2 y", "row 2", "F2 y 1", "F1 a 2",
+                                  "H1 b", "H2 y", "row 3", "row 4", "F2 y 2", "F1 b 2"}));
 }
 
 // A group header that fits at the foot of a page while its first row doesn't
 // goes to the next page with that row, rather than stand alone.
 TEST_F(ReportEngineTest, GroupHeaderKeepsItsFirstRow)
 {
-    const db::ResultSet rows =
-        select(QStringLiteral("select seq div 3 as g, seq as n from seq_0_to_5"));
+    const db::ResultSet rows = select(QStringLiteral("select seq div 3 as g, seq as n from seq_0_to_5"));
     for (const double footer : {19.0, 10.0}) {
         SCOPED_TRACE(footer);
         LayoutDocument doc;
@@ -364,7 +373,8 @@ TEST_F(ReportEngineTest, PicturesFromFieldsAndFilesArePainted)
     };
     EXPECT_TRUE(inked(10, 10)) << "the BLOB's picture";
     EXPECT_TRUE(inked(50, 10)) << "the file's picture";
-    EXPECT_EQ(sheet.pixel(int(65 * pixelsPerMm), int(20 * pixelsPerMm)), qRgb(255, 0, 0)) << "scaled into the middle";
+    EXPECT_EQ(sheet.pixel(int(65 * pixelsPerMm), int(20 * pixelsPerMm)), qRgb(255, 0, 0))
+        << "scaled into the middle";
     EXPECT_FALSE(inked(10, 35)) << "text in a BLOB column draws nothing";
     EXPECT_TRUE(inked(50, 35));
 }

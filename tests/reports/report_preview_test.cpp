@@ -52,9 +52,9 @@ QByteArray readAll(const QString& path)
 TEST(ReportPreview, ShowsThePagesAndExportsThemToPdf)
 {
     auto connection = test::connectSandbox(QStringLiteral("shop"));
-    const db::ResultSet rows = connection->select(QStringLiteral(
-        "select c.name as customer, o.id, o.status from shop.orders o "
-        "join shop.customers c on c.id = o.customer_id order by c.name, o.id"));
+    const db::ResultSet rows = connection->select(
+        QStringLiteral("select c.name as customer, o.id, o.status from shop.orders o "
+                       "join shop.customers c on c.id = o.customer_id order by c.name, o.id"));
     ASSERT_EQ(rows.rowCount(), 3000);
 
     LayoutDocument doc;
@@ -70,8 +70,8 @@ TEST(ReportPreview, ShowsThePagesAndExportsThemToPdf)
     QTemporaryDir dir;
     const QString pdf = dir.filePath("orders.pdf");
     test::ScriptedPrompter prompter;
-    prompter.answerFile(pdf);                    // first export: a new file
-    prompter.answerFile(pdf).answerNo();         // second: exists, keep it
+    prompter.answerFile(pdf);            // first export: a new file
+    prompter.answerFile(pdf).answerNo(); // second: exists, keep it
     bool shown = false;
     int pages = 0;
     QByteArray firstExport;
