@@ -379,4 +379,54 @@ TEST_F(ReportEngineTest, PicturesFromFieldsAndFilesArePainted)
     EXPECT_TRUE(inked(50, 35));
 }
 
+// What a text object shows for one row: fields, display formats, the run's
+// date and time, and brackets it doesn't know (shown as written).
+TEST_F(ReportEngineTest, TextsShowFieldsByTheirFormats)
+{
+    const db::ResultSet rows = select(QStringLiteral(
+        "select 1234567.891 as amount, -0.5 as negative, '2024-02-29 13:05:09' as at, date('2024-03-01') as day, "
+        "null as nothing, 'plain' as `odd]name`, 'n/a' as word"));
+    const QDateTime runAt(QDate(2025, 6, 7), QTime(8, 9, 10));
+    const struct
+    {
+        const char* text;
+        const char* format;
+        QString shown;
+    } cases[] = {
+        {"[frxDBDataset.\"amount\"]", "", "1234567.891"},
+        {"[frxDBDataset.\"amount\"]", "#,##0.00", "1,234,567.89"},
+        {"[frxDBDataset.\"amount\"]", "0", "1234568"},
+        {"[frxDBDataset.\"negative\"]", "0.00", "-0.50"},
+        {"[frxDBDataset.\"word\"]", "0.00", "n/a"}, // not a number: as it is
+        {"[frxDBDataset.\"at\"]", "date:dd.MM.yyyy HH:mm", "29.02.2024 13:05"},
+        {"[frxDBDataset.\"day\"]", "date:d MMM yyyy", "1 Mar 2024"},
+        {"[frxDBDataset.\"word\"]", "date:yyyy", "n/a"},
+        {"<[frxDBDataset.\"nothing\"]>", "", "<>"},
+        {"[frxDBDataset.\"odd]name\"]", "", "plain"},
+        {"[frxDBDataset.\"AMOUNT\"]", "", "1234567.891"}, // names as the server compares them
+        {"[frxDBDataset.\"missing\"] stays", "", "[frxDBDataset.\"missing\"] stays"},
+        {"[otherDataset.\"amount\"]", "", "[otherDataset.\"amount\"]"},
+        {"[Page#]/[TotalPages#] [Unknown] [x", "", "1/1 [Unknown] [x"},
+        {"[SUM(frxDBDataset.\"amount\")] [sum(frxDBDataset.\"amount\")] [COUNT(frxDBDataset.\"nothing\")]", "",
+         "1234567.891 1234567.891 0"},
+        {"[AVG(frxDBDataset.\"missing\")]", "", "[AVG(frxDBDataset.\"missing\")]"},
+        {"[Date] [Time]", "",
+         QLocale().toString(runAt.date(), QLocale::ShortFormat) + " " +
+             QLocale().toString(runAt.time(), QLocale::LongFormat)},
+    };
+    LayoutDocument doc;
+    doc.masterData = Band{5, {}};
+    for (const auto& c : cases) {
+        ReportObject object = textObject(QString::fromUtf8(c.text), 0, 0, 100, 5);
+        object.format = QString::fromUtf8(c.format);
+        doc.masterData->objects.push_back(object);
+    }
+    ReportEngine engine(doc, rows, runAt);
+    LaidOutPage page;
+    ASSERT_TRUE(engine.nextPage(page));
+    ASSERT_EQ(page.items.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(page.items[i].text, cases[i].shown) << cases[i].text << " by \"" << cases[i].format << '"';
+}
+
 } // namespace
