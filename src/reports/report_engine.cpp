@@ -395,35 +395,54 @@ private:
             readAhead(ref);
         BandInstance band;
         band.height = ref.band->height;
-        double growth = 0;
-        // A grown text pushes the objects that lie below it, and the band's
-        // bottom with them.
-        std::vector<std::pair<double, double>> grown; // design bottom, growth
+        // A grown text pushes the objects that lie below it (grown texts
+        // among them, which push further), and the band's bottom with them.
+        struct Grown
+        {
+            const ReportObject* object;
+            QString text;
+            double needed; // its height
+            double push;   // how far it moves what lies below it
+        };
+        std::vector<Grown> grown;
         for (const ReportObject& object : ref.band->objects) {
-            if (object.kind != ObjectKind::Text || !object.growToFit)
-                continue;
-            const double needed = measureTextHeight(object, evaluate(object, ref));
-            if (needed > object.height) {
-                grown.emplace_back(object.top + object.height, needed - object.height);
-                growth = std::max(growth, needed - object.height);
+            if (object.kind == ObjectKind::Text && object.growToFit) {
+                QString text = evaluate(object, ref);
+                const double needed = measurer_.height(object, text);
+                grown.push_back({&object, std::move(text), needed, std::max(0.0, needed - object.height)});
             }
         }
-        band.height += std::max(0.0, growth);
+        std::sort(grown.begin(), grown.end(),
+                  [](const Grown& a, const Grown& b) { return a.object->top < b.object->top; });
+        auto shiftOf = [&grown](const ReportObject& object) {
+            double shift = 0;
+            for (const Grown& g : grown)
+                if (g.object != &object && g.object->top + g.object->height <= object.top + 1e-9)
+                    shift = std::max(shift, g.push);
+            return shift;
+        };
+        double growth = 0;
+        for (Grown& g : grown) {
+            g.push += shiftOf(*g.object);
+            growth = std::max(growth, g.push);
+        }
+        band.height += growth;
         if (counting_)
             return band;
         band.items.reserve(ref.band->objects.size());
         for (const ReportObject& object : ref.band->objects) {
-            double shift = 0;
-            for (const auto& [bottom, by] : grown)
-                if (object.top >= bottom - 1e-9)
-                    shift = std::max(shift, by);
             PageItem item;
             item.object = &object;
-            item.rect = QRectF(object.left, object.top + shift, object.width, object.height);
+            item.rect = QRectF(object.left, object.top + shiftOf(object), object.width, object.height);
             if (object.kind == ObjectKind::Text) {
-                item.text = evaluate(object, ref);
-                if (object.growToFit)
-                    item.rect.setHeight(std::max(object.height, measureTextHeight(object, item.text)));
+                const auto g = std::find_if(grown.begin(), grown.end(),
+                                            [&object](const Grown& x) { return x.object == &object; });
+                if (g != grown.end()) {
+                    item.text = std::move(g->text);
+                    item.rect.setHeight(std::max(object.height, g->needed));
+                } else {
+                    item.text = evaluate(object, ref);
+                }
             } else if (object.kind == ObjectKind::Picture && !object.pictureField.isEmpty()) {
                 const auto column = pictureColumns_.find(&object);
                 if (ref.row >= 0 && column != pictureColumns_.end() && column->second >= 0)
@@ -444,6 +463,7 @@ private:
     std::unordered_map<const ReportObject*, Expression> expressions_;
     std::unordered_map<const ReportObject*, int> pictureColumns_;
     std::unordered_map<const Band*, std::vector<int>> aheadOf_;
+    TextMeasurer measurer_;
     std::vector<Accumulator> accumulators_;
     std::vector<Accumulator> saved_;
     std::vector<int> groupColumns_;

@@ -52,14 +52,30 @@ int textFlags(const ReportObject& object)
     return flags;
 }
 
+namespace {
+
+double heightWith(const QFontMetricsF& metrics, const ReportObject& object, const QString& text)
+{
+    const double width = std::max(0.0, object.width - 2 * kTextPaddingX) * kUnitsPerMm;
+    const int flags = textFlags(object) & ~(Qt::AlignBottom | Qt::AlignVCenter);
+    const QRectF box =
+        metrics.boundingRect(QRectF(0, 0, width, 1e9), flags, text.isEmpty() ? QStringLiteral(" ") : text);
+    return box.height() / kUnitsPerMm + 2 * kTextPaddingY;
+}
+
+} // namespace
+
 double measureTextHeight(const ReportObject& object, const QString& text)
 {
-    const QFontMetricsF metrics(reportFont(object.font));
-    const double width = std::max(0.0, object.width - 2 * kTextPaddingX) * kUnitsPerMm;
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e9),
-                                            textFlags(object) & ~Qt::AlignBottom & ~Qt::AlignVCenter,
-                                            text.isEmpty() ? QStringLiteral(" ") : text);
-    return box.height() / kUnitsPerMm + 2 * kTextPaddingY;
+    return heightWith(QFontMetricsF(reportFont(object.font)), object, text);
+}
+
+double TextMeasurer::height(const ReportObject& object, const QString& text)
+{
+    auto found = metrics_.find(&object);
+    if (found == metrics_.end())
+        found = metrics_.emplace(&object, QFontMetricsF(reportFont(object.font))).first;
+    return heightWith(found->second, object, text);
 }
 
 } // namespace reports

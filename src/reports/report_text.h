@@ -3,7 +3,10 @@
 #include "reports/layout_document.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QString>
+
+#include <unordered_map>
 
 namespace reports {
 
@@ -22,5 +25,16 @@ int textFlags(const ReportObject& object);
 // The height in millimetres the text needs in the object's width, padding
 // included.
 double measureTextHeight(const ReportObject& object, const QString& text);
+
+// The same, keeping each object's font metrics between calls: what the
+// engine uses for texts that grow, row after row.
+class TextMeasurer
+{
+public:
+    double height(const ReportObject& object, const QString& text);
+
+private:
+    std::unordered_map<const ReportObject*, QFontMetricsF> metrics_;
+};
 
 } // namespace reports

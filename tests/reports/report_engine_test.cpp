@@ -201,9 +201,10 @@ TEST_F(ReportEngineTest, BandThatDoesNotFitMovesWholeToTheNextPage)
     }
 }
 
-// Row 2 holds a note of several lines. With grow-to-fit its text gets the
-// height the lines need, the object under it in the band moves down by as
-// much, and so do the rows after it; without, the rows keep their pitch.
+// Row 2 holds a note of several lines, shown twice, one box under the other.
+// With grow-to-fit each box gets the height its lines need, the lower box
+// moves down by as much as the upper one grew, and the rows after it by both
+// growths; without, the rows keep their pitch.
 TEST_F(ReportEngineTest, GrownTextPushesTheRowsBelow)
 {
     const db::ResultSet rows =
@@ -212,32 +213,36 @@ TEST_F(ReportEngineTest, GrownTextPushesTheRowsBelow)
                               "select 3, 'short'"));
     for (const bool grow : {false, true}) {
         SCOPED_TRACE(grow);
-        ReportObject note = textObject("[frxDBDataset.\"note\"]", 20, 0, 40, 5);
-        note.wordWrap = true;
-        note.growToFit = grow;
+        ReportObject upper = textObject("[frxDBDataset.\"note\"]", 20, 0, 40, 5);
+        upper.wordWrap = true;
+        upper.growToFit = grow;
+        ReportObject lower = upper;
+        lower.text = "under [frxDBDataset.\"n\"]: [frxDBDataset.\"note\"]";
+        lower.top = 5;
+        lower.height = 3;
         LayoutDocument doc;
-        doc.masterData = Band{8,
-                              {textObject("row [frxDBDataset.\"n\"]", 0, 0, 20, 5), note,
-                               textObject("under [frxDBDataset.\"n\"]", 20, 5, 40, 3)}};
-        ReportObject pageOf = textObject("Page [Page#] of [TotalPages#]", 0, 0, 100, 5);
-        doc.pageFooter = Band{5, {pageOf}};
+        doc.masterData = Band{8, {textObject("row [frxDBDataset.\"n\"]", 0, 0, 20, 5), upper, lower}};
+        doc.pageFooter = Band{5, {textObject("Page [Page#] of [TotalPages#]", 0, 0, 100, 5)}};
         const std::vector<LaidOutPage> pages = layOut(doc, rows);
         ASSERT_EQ(pages.size(), 1u);
 
-        const QString long2 = rows.text(1, 1);
-        const double needed = measureTextHeight(note, long2);
-        ASSERT_GT(needed, 3 * 3.5) << "the note should take several lines";
-        const double growth = grow ? needed - 5 : 0;
+        const QString note = rows.text(1, 1);
+        const double upperNeeds = measureTextHeight(upper, note);
+        const double lowerNeeds = measureTextHeight(lower, "under 2: " + note);
+        ASSERT_GT(upperNeeds, 3 * 3.5) << "the note should take several lines";
+        const double upperGrowth = grow ? upperNeeds - 5 : 0;
+        const double lowerGrowth = grow ? lowerNeeds - 3 : 0;
         const auto row2 = find(pages, "row 2");
-        const auto note2 = find(pages, long2);
-        const auto under2 = find(pages, "under 2");
+        const auto upper2 = find(pages, note);
+        const auto lower2 = find(pages, "under 2: " + note);
         const auto row3 = find(pages, "row 3");
-        const auto under3 = find(pages, "under 3");
-        ASSERT_TRUE(row2 && note2 && under2 && row3 && under3);
-        EXPECT_NEAR(note2->rect.height(), grow ? needed : 5, 1e-9);
-        EXPECT_NEAR(under2->rect.top(), row2->rect.top() + 5 + growth, 1e-9);
-        EXPECT_NEAR(row3->rect.top(), row2->rect.top() + 8 + growth, 1e-9);
-        EXPECT_NEAR(under3->rect.top(), row3->rect.top() + 5, 1e-9) << "a short note grows nothing";
+        const auto lower3 = find(pages, "under 3: short");
+        ASSERT_TRUE(row2 && upper2 && lower2 && row3 && lower3);
+        EXPECT_NEAR(upper2->rect.height(), grow ? upperNeeds : 5, 1e-9);
+        EXPECT_NEAR(lower2->rect.top(), row2->rect.top() + 5 + upperGrowth, 1e-9);
+        EXPECT_NEAR(lower2->rect.height(), grow ? lowerNeeds : 3, 1e-9);
+        EXPECT_NEAR(row3->rect.top(), row2->rect.top() + 8 + upperGrowth + lowerGrowth, 1e-9);
+        EXPECT_NEAR(lower3->rect.top(), row3->rect.top() + 5, 1e-9) << "a short note grows nothing";
         EXPECT_TRUE(find(pages, "Page 1 of 1"));
     }
 }
@@ -383,9 +388,10 @@ TEST_F(ReportEngineTest, PicturesFromFieldsAndFilesArePainted)
 // date and time, and brackets it doesn't know (shown as written).
 TEST_F(ReportEngineTest, TextsShowFieldsByTheirFormats)
 {
-    const db::ResultSet rows = select(QStringLiteral(
-        "select 1234567.891 as amount, -0.5 as negative, '2024-02-29 13:05:09' as at, date('2024-03-01') as day, "
-        "null as nothing, 'plain' as `odd]name`, 'n/a' as word"));
+    const db::ResultSet rows =
+        select(QStringLiteral("select 1234567.891 as amount, -0.5 as negative, '2024-02-29 13:05:09' as at, "
+                              "date('2024-03-01') as day, "
+                              "null as nothing, 'plain' as `odd]name`, 'n/a' as word"));
     const QDateTime runAt(QDate(2025, 6, 7), QTime(8, 9, 10));
     const struct
     {
@@ -407,8 +413,8 @@ TEST_F(ReportEngineTest, TextsShowFieldsByTheirFormats)
         {"[frxDBDataset.\"missing\"] stays", "", "[frxDBDataset.\"missing\"] stays"},
         {"[otherDataset.\"amount\"]", "", "[otherDataset.\"amount\"]"},
         {"[Page#]/[TotalPages#] [Unknown] [x", "", "1/1 [Unknown] [x"},
-        {"[SUM(frxDBDataset.\"amount\")] [sum(frxDBDataset.\"amount\")] [COUNT(frxDBDataset.\"nothing\")]", "",
-         "1234567.891 1234567.891 0"},
+        {"[SUM(frxDBDataset.\"amount\")] [sum(frxDBDataset.\"amount\")] [COUNT(frxDBDataset.\"nothing\")]",
+         "", "1234567.891 1234567.891 0"},
         {"[AVG(frxDBDataset.\"missing\")]", "", "[AVG(frxDBDataset.\"missing\")]"},
         {"[Date] [Time]", "",
          QLocale().toString(runAt.date(), QLocale::ShortFormat) + " " +
