@@ -8,7 +8,8 @@
 //
 // Each run is a child process (bench_report --child <side>), so that its
 // peak memory is its own. Targets: the report at most 1.5 times the floor;
-// the preview's first page under 1 s. Exits 1 when one is missed.
+// the preview's first page under 1 s, also when every row's text grows to
+// fit (measured). Exits 1 when one is missed.
 #include "db/result_set.h"
 #include "reports/layout_document.h"
 #include "reports/report_engine.h"
@@ -75,7 +76,9 @@ reports::ReportObject text(const QString& content, double left, double top, doub
     return object;
 }
 
-reports::LayoutDocument makeLayout()
+// `grow`: the row's text grows to fit (every row measured, for the page
+// count too).
+reports::LayoutDocument makeLayout(bool grow = false)
 {
     reports::LayoutDocument doc;
     doc.pageHeader = reports::Band{10, {text(QStringLiteral("Orders"), 0, 0, 190, 7)}};
@@ -83,6 +86,8 @@ reports::LayoutDocument makeLayout()
         5,
         {text(QStringLiteral("[frxDBDataset.\"id\"]  [frxDBDataset.\"customer\"]  [frxDBDataset.\"amount\"]"),
               0, 0, 190, 5)}};
+    doc.masterData->objects[0].growToFit = grow;
+    doc.masterData->objects[0].wordWrap = grow;
     doc.pageFooter = reports::Band{8, {text(QStringLiteral("Page [Page#] of [TotalPages#]"), 0, 2, 190, 5)}};
     return doc;
 }
@@ -160,10 +165,10 @@ int childFloor(const QString& path)
 
 // The preview: from handing it the rows to its first page painted; then the
 // rest of the pages as the event loop makes them.
-int childPreview()
+int childPreview(bool grow)
 {
     const db::ResultSet rows = makeRows();
-    const reports::LayoutDocument doc = makeLayout();
+    const reports::LayoutDocument doc = makeLayout(grow);
     QElapsedTimer clock;
     clock.start();
     reports::ReportPreviewWindow window;
@@ -198,7 +203,7 @@ Run spawn(const QString& side, const QString& path)
     }
     Run run;
     const QByteArray out = child.readAllStandardOutput();
-    if (side == QLatin1String("preview"))
+    if (side.startsWith(QLatin1String("preview")))
         std::sscanf(out.constData(), "ms %lf all %lf pages %d peak %lf", &run.ms, &run.allMs, &run.pages,
                     &run.peak);
     else
@@ -227,11 +232,12 @@ int main(int argc, char** argv)
             return childReport(path);
         if (side == QLatin1String("floor"))
             return childFloor(path);
-        return childPreview();
+        return childPreview(side == QLatin1String("preview-grow"));
     }
     const int repetitions = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 3;
     QTemporaryDir dir;
     std::vector<double> reportCpu, floorCpu;
+    std::vector<double> firstGrow, allGrow;
     std::vector<double> report, floor, first, all, reportPeak, floorPeak, previewPeak;
     int pages = 0;
     qint64 reportBytes = 0, floorBytes = 0;
@@ -239,6 +245,9 @@ int main(int argc, char** argv)
         const Run f = spawn(QStringLiteral("floor"), dir.filePath(QStringLiteral("floor.pdf")));
         const Run r = spawn(QStringLiteral("report"), dir.filePath(QStringLiteral("report.pdf")));
         const Run p = spawn(QStringLiteral("preview"), QString());
+        const Run g = spawn(QStringLiteral("preview-grow"), QString());
+        firstGrow.push_back(g.ms);
+        allGrow.push_back(g.allMs);
         floor.push_back(f.ms);
         floorCpu.push_back(f.cpu);
         reportCpu.push_back(r.cpu);
@@ -270,6 +279,9 @@ int main(int argc, char** argv)
                 median(report) / median(floor));
     std::printf("  preview: first page %.0f ms (target < 1000), all pages %.0f ms, %7.1f MB peak\n",
                 median(first), median(all), median(previewPeak));
+    std::printf(
+        "  preview, every row's text grow-to-fit: first page %.0f ms (target < 1000), all pages %.0f ms\n",
+        median(firstGrow), median(allGrow));
     std::printf("  (peaks include the 100,000 rows in memory; the floor's holds its collected strings)\n");
-    return ratio <= 1.5 && median(first) < 1000 ? 0 : 1;
+    return ratio <= 1.5 && median(first) < 1000 && median(firstGrow) < 1000 ? 0 : 1;
 }

@@ -352,7 +352,14 @@ private:
                 text += QString::number(pageNumber_);
                 break;
             case ExpressionPart::TotalPages:
-                text += QString::number(totalPages_ > 0 ? totalPages_ : pageNumber_);
+                // While counting, the page number stands in (about as wide);
+                // before the count is known, an ellipsis says so.
+                if (totalPages_ > 0)
+                    text += QString::number(totalPages_);
+                else if (counting_)
+                    text += QString::number(pageNumber_);
+                else
+                    text += QChar(0x2026);
                 break;
             case ExpressionPart::Date:
                 text += dateText_;
@@ -484,33 +491,50 @@ private:
     bool bodyUsed_ = false;
 };
 
-ReportEngine::ReportEngine(const LayoutDocument& document, const db::ResultSet& data, QDateTime runAt)
+ReportEngine::ReportEngine(const LayoutDocument& document, const db::ResultSet& data, QDateTime runAt,
+                           Counting counting)
     : document_(document), data_(data), runAt_(std::move(runAt))
 {
     pass_ = std::make_unique<Pass>(document_, data_, runAt_, 0, false);
-    if (pass_->usesTotalPages()) {
-        Pass counting(document_, data_, runAt_, 0, true);
-        LaidOutPage page;
-        while (counting.nextPage(page))
-            ++totalPages_;
-        pass_ = std::make_unique<Pass>(document_, data_, runAt_, totalPages_, false);
-    }
+    if (!pass_->usesTotalPages())
+        return;
+    counting_ = std::make_unique<Pass>(document_, data_, runAt_, 0, true);
+    if (counting == Counting::First)
+        continueCounting(std::numeric_limits<int>::max());
 }
 
 ReportEngine::~ReportEngine() = default;
+
+bool ReportEngine::continueCounting(int pages)
+{
+    if (!counting_)
+        return false;
+    LaidOutPage page;
+    for (int i = 0; i < pages; ++i) {
+        if (!counting_->nextPage(page)) {
+            totalPages_ = countedPages_;
+            counting_.reset();
+            // The pages made before the count was known are made again.
+            pass_ = std::make_unique<Pass>(document_, data_, runAt_, totalPages_, false);
+            return true;
+        }
+        ++countedPages_;
+    }
+    return false;
+}
 
 bool ReportEngine::nextPage(LaidOutPage& page)
 {
     if (!pass_->nextPage(page))
         return false;
-    if (pass_->finished())
+    if (pass_->finished() && !counting_)
         totalPages_ = page.number;
     return true;
 }
 
 bool ReportEngine::finished() const
 {
-    return pass_->finished();
+    return !counting_ && pass_->finished();
 }
 
 } // namespace reports

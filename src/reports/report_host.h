@@ -75,6 +75,9 @@ protected:
 private:
     void buildToolbar();
     void restart();
+    // Counts or makes one more page; true when the count just finished and
+    // the pages made before it are gone.
+    bool layoutStep();
     void layoutSlice();
     void updateNavigation();
     void applyZoom();

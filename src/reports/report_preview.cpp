@@ -178,7 +178,10 @@ void ReportPreviewWindow::restart()
     pages_.clear();
     current_ = 0;
     view_->forgetStyles();
-    engine_ = std::make_unique<ReportEngine>(document_, *data_);
+    // The first page is shown before the pages are counted; it is made again
+    // once the count is known.
+    engine_ = std::make_unique<ReportEngine>(document_, *data_, QDateTime::currentDateTime(),
+                                             ReportEngine::Counting::Later);
     LaidOutPage page;
     if (engine_->nextPage(page))
         pages_.push_back(std::move(page));
@@ -187,18 +190,38 @@ void ReportPreviewWindow::restart()
     showPage(1);
 }
 
+bool ReportPreviewWindow::layoutStep()
+{
+    if (engine_->counting()) {
+        if (engine_->continueCounting(25)) {
+            pages_.clear();
+            return true;
+        }
+        return false;
+    }
+    LaidOutPage page;
+    if (engine_->nextPage(page))
+        pages_.push_back(std::move(page));
+    return false;
+}
+
 void ReportPreviewWindow::layoutSlice()
 {
     QElapsedTimer clock;
     clock.start();
-    LaidOutPage page;
+    bool remade = false;
     while (engine_ && !engine_->finished() && clock.elapsed() < kSliceMs) {
-        if (engine_->nextPage(page))
-            pages_.push_back(std::move(page));
+        remade = layoutStep() || remade;
+        // The page on show is made again at once.
+        while (remade && pageCount() < std::max(1, current_) && !engine_->finished())
+            layoutStep();
     }
     if (!engine_ || engine_->finished())
         slice_->stop();
-    updateNavigation();
+    if (remade)
+        showPage(current_);
+    else
+        updateNavigation();
 }
 
 int ReportPreviewWindow::pageCount() const
@@ -213,11 +236,14 @@ bool ReportPreviewWindow::layoutFinished() const
 
 void ReportPreviewWindow::finishLayout()
 {
-    LaidOutPage page;
-    while (engine_ && engine_->nextPage(page))
-        pages_.push_back(std::move(page));
+    bool remade = false;
+    while (engine_ && !engine_->finished())
+        remade = layoutStep() || remade;
     slice_->stop();
-    updateNavigation();
+    if (remade)
+        showPage(current_);
+    else
+        updateNavigation();
 }
 
 const LaidOutPage* ReportPreviewWindow::page(int number) const
@@ -265,12 +291,17 @@ void ReportPreviewWindow::updateNavigation()
     pageBox_->setMaximum(std::max(1, count));
     pageBox_->setValue(std::max(1, current_));
     const bool finished = layoutFinished();
-    pageTotal_->setText(finished ? tr("of %1").arg(count) : tr("of %1+").arg(count));
+    const bool counting = engine_ && engine_->counting();
+    pageTotal_->setText(finished   ? tr("of %1").arg(count)
+                        : counting ? tr("of ...")
+                                   : tr("of %1+").arg(count));
     first_->setEnabled(current_ > 1);
     previous_->setEnabled(current_ > 1);
     next_->setEnabled(current_ < count);
     last_->setEnabled(current_ < count || !finished);
-    status_->setText(finished ? tr("%n page(s)", nullptr, count) : tr("Laying out pages... %1").arg(count));
+    status_->setText(finished   ? tr("%n page(s)", nullptr, count)
+                     : counting ? tr("Counting pages...")
+                                : tr("Laying out pages... %1").arg(count));
 }
 
 bool ReportPreviewWindow::writePdf(const QString& path)

@@ -57,6 +57,10 @@ namespace {
 double heightWith(const QFontMetricsF& metrics, const ReportObject& object, const QString& text)
 {
     const double width = std::max(0.0, object.width - 2 * kTextPaddingX) * kUnitsPerMm;
+    // One line needs no layout: most grow-to-fit cells of a long report are
+    // short, and this is what keeps measuring them cheap.
+    if (!text.contains(u'\n') && (!object.wordWrap || metrics.horizontalAdvance(text) <= width))
+        return metrics.height() / kUnitsPerMm + 2 * kTextPaddingY;
     const int flags = textFlags(object) & ~(Qt::AlignBottom | Qt::AlignVCenter);
     const QRectF box =
         metrics.boundingRect(QRectF(0, 0, width, 1e9), flags, text.isEmpty() ? QStringLiteral(" ") : text);

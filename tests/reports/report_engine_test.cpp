@@ -384,6 +384,38 @@ TEST_F(ReportEngineTest, PicturesFromFieldsAndFilesArePainted)
     EXPECT_TRUE(inked(50, 35));
 }
 
+// The preview shows its first page before the pages are counted: that page
+// says so with an ellipsis, the count goes on a slice at a time, and once it
+// is done the pages start again from the first, now with the count.
+TEST_F(ReportEngineTest, CountTakenLaterRemakesThePages)
+{
+    const db::ResultSet rows = select(QStringLiteral("select seq as n from seq_1_to_300"));
+    LayoutDocument doc;
+    doc.masterData = Band{5, {textObject("[frxDBDataset.\"n\"]", 0, 0, 20, 5)}};
+    doc.pageFooter = Band{6, {textObject("Page [Page#] of [TotalPages#]", 0, 1, 120, 5)}};
+    const int expected = int(layOut(doc, rows).size());
+    ASSERT_GT(expected, 3);
+
+    ReportEngine engine(doc, rows, QDateTime::currentDateTime(), ReportEngine::Counting::Later);
+    EXPECT_TRUE(engine.counting());
+    LaidOutPage page;
+    ASSERT_TRUE(engine.nextPage(page));
+    EXPECT_TRUE(find({page}, QStringLiteral("Page 1 of %1").arg(QChar(0x2026))));
+    int calls = 1;
+    while (!engine.continueCounting(1))
+        ++calls;
+    EXPECT_EQ(calls, expected + 1) << "one page counted per call, and the call that finds the end";
+    EXPECT_FALSE(engine.counting());
+    EXPECT_EQ(engine.totalPages(), expected);
+    std::vector<LaidOutPage> pages;
+    while (engine.nextPage(page))
+        pages.push_back(std::move(page));
+    ASSERT_EQ(int(pages.size()), expected);
+    for (const LaidOutPage& made : pages)
+        EXPECT_TRUE(find({made}, QStringLiteral("Page %1 of %2").arg(made.number).arg(expected)));
+    EXPECT_TRUE(engine.finished());
+}
+
 // What a text object shows for one row: fields, display formats, the run's
 // date and time, and brackets it doesn't know (shown as written).
 TEST_F(ReportEngineTest, TextsShowFieldsByTheirFormats)
