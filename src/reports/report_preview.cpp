@@ -37,7 +37,7 @@ public:
     // Forgets the fonts it made for the objects of an earlier document.
     void forgetStyles() { painter_ = PagePainter(); }
 
-    void show(const LaidOutPage* page, const PageSpec& spec, double pixelsPerMm)
+    void showPage(const LaidOutPage* page, const PageSpec& spec, double pixelsPerMm)
     {
         page_ = page;
         spec_ = spec;
@@ -281,7 +281,7 @@ void ReportPreviewWindow::setZoomPercent(int percent)
 
 void ReportPreviewWindow::applyZoom()
 {
-    view_->show(page(current_), document_.page, pixelsPerMm());
+    view_->showPage(page(current_), document_.page, pixelsPerMm());
 }
 
 void ReportPreviewWindow::updateNavigation()
