@@ -47,7 +47,7 @@ bool PreviewReport(QWidget* parent, const QString& layoutFile, const db::ResultS
     }
     ReportPreviewWindow window(parent);
     window.setWindowTitle(QObject::tr("Preview - %1").arg(QFileInfo(layoutFile).completeBaseName()));
-    window.setReport(*layout.document, data);
+    window.setReport(*layout.document, data, QFileInfo(layoutFile).absolutePath());
     window.exec();
     return true;
 }

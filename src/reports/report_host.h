@@ -41,8 +41,10 @@ public:
 
     // Lays `data` out with `document` (kept as a copy; `data` must outlive the
     // window) and shows the first page; the other pages are made while the
-    // event loop runs, a slice at a time.
-    void setReport(const LayoutDocument& document, const db::ResultSet& data);
+    // event loop runs, a slice at a time. Picture files named without a
+    // folder are looked for in `pictureFolder`.
+    void setReport(const LayoutDocument& document, const db::ResultSet& data,
+                   const QString& pictureFolder = {});
 
     // Pages made so far, and whether that is all of them.
     int pageCount() const;
@@ -84,6 +86,7 @@ private:
 
     LayoutDocument document_;
     const db::ResultSet* data_ = nullptr;
+    QString pictureFolder_;
     std::unique_ptr<ReportEngine> engine_;
     std::deque<LaidOutPage> pages_; // a deque: the page view keeps a pointer while more arrive
     int current_ = 0;

@@ -2,6 +2,7 @@
 
 #include "reports/report_text.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -72,8 +73,12 @@ const PagePainter::TextStyle& PagePainter::style(const ReportObject& object)
 const QImage& PagePainter::fileImage(const QString& path)
 {
     auto found = files_.find(path);
-    if (found == files_.end())
-        found = files_.emplace(path, QImage(path)).first;
+    if (found == files_.end()) {
+        const QString file = pictureFolder_.isEmpty() || QFileInfo(path).isAbsolute()
+                                 ? path
+                                 : QDir(pictureFolder_).filePath(path);
+        found = files_.emplace(path, QImage(file)).first;
+    }
     return found->second;
 }
 
@@ -187,10 +192,10 @@ template <class F> bool writePdf(const PageSpec& spec, const QString& path, QStr
 
 } // namespace
 
-bool exportPdf(ReportEngine& engine, const QString& path, QString* error)
+bool exportPdf(ReportEngine& engine, const QString& path, QString* error, const QString& pictureFolder)
 {
-    return writePdf(engine.document().page, path, error, [&engine](QPainter& painter, QPdfWriter& writer) {
-        PagePainter pages;
+    return writePdf(engine.document().page, path, error, [&](QPainter& painter, QPdfWriter& writer) {
+        PagePainter pages(pictureFolder);
         const double pixelsPerMm = writer.resolution() / 25.4;
         LaidOutPage page;
         bool first = true;
@@ -204,10 +209,10 @@ bool exportPdf(ReportEngine& engine, const QString& path, QString* error)
 }
 
 bool exportPdf(const PageSpec& spec, const std::deque<LaidOutPage>& pages, const QString& path,
-               QString* error)
+               QString* error, const QString& pictureFolder)
 {
-    return writePdf(spec, path, error, [&pages](QPainter& painter, QPdfWriter& writer) {
-        PagePainter painterOfPages;
+    return writePdf(spec, path, error, [&](QPainter& painter, QPdfWriter& writer) {
+        PagePainter painterOfPages(pictureFolder);
         const double pixelsPerMm = writer.resolution() / 25.4;
         for (size_t i = 0; i < pages.size(); ++i) {
             if (i > 0)
@@ -217,12 +222,13 @@ bool exportPdf(const PageSpec& spec, const std::deque<LaidOutPage>& pages, const
     });
 }
 
-bool paintPages(QPagedPaintDevice& device, const std::deque<LaidOutPage>& pages, int from, int to)
+bool paintPages(QPagedPaintDevice& device, const std::deque<LaidOutPage>& pages, int from, int to,
+                const QString& pictureFolder)
 {
     QPainter painter;
     if (!painter.begin(&device))
         return false;
-    PagePainter pagePainter;
+    PagePainter pagePainter(pictureFolder);
     const double pixelsPerMm = device.logicalDpiX() / 25.4;
     const int first = from > 0 ? from : 1;
     const int last = to > 0 ? std::min<int>(to, int(pages.size())) : int(pages.size());

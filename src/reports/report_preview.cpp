@@ -35,7 +35,7 @@ public:
     explicit PageView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
     // Forgets the fonts it made for the objects of an earlier document.
-    void forgetStyles() { painter_ = PagePainter(); }
+    void forgetStyles(const QString& pictureFolder) { painter_ = PagePainter(pictureFolder); }
 
     void showPage(const LaidOutPage* page, const PageSpec& spec, double pixelsPerMm)
     {
@@ -165,9 +165,11 @@ void ReportPreviewWindow::buildToolbar()
     add(tr("Close"), QKeySequence(), [this] { reject(); }); // Escape closes as in any dialog
 }
 
-void ReportPreviewWindow::setReport(const LayoutDocument& document, const db::ResultSet& data)
+void ReportPreviewWindow::setReport(const LayoutDocument& document, const db::ResultSet& data,
+                                    const QString& pictureFolder)
 {
     document_ = document;
+    pictureFolder_ = pictureFolder;
     data_ = &data;
     restart();
 }
@@ -177,7 +179,7 @@ void ReportPreviewWindow::restart()
     slice_->stop();
     pages_.clear();
     current_ = 0;
-    view_->forgetStyles();
+    view_->forgetStyles(pictureFolder_);
     // The first page is shown before the pages are counted; it is made again
     // once the count is known.
     engine_ = std::make_unique<ReportEngine>(document_, *data_, QDateTime::currentDateTime(),
@@ -308,7 +310,7 @@ bool ReportPreviewWindow::writePdf(const QString& path)
 {
     finishLayout();
     QString error;
-    if (reports::exportPdf(document_.page, pages_, path, &error))
+    if (reports::exportPdf(document_.page, pages_, path, &error, pictureFolder_))
         return true;
     ui::prompter().error(QStringLiteral("Can't write the file %1!\r\n\r\n%2").arg(path, error));
     return false;
@@ -349,7 +351,7 @@ void ReportPreviewWindow::print()
     } else if (printer.printRange() == QPrinter::CurrentPage) {
         from = to = current_;
     }
-    if (!paintPages(printer, pages_, from, to))
+    if (!paintPages(printer, pages_, from, to, pictureFolder_))
         ui::prompter().error(QStringLiteral("Can't print the report!"));
 }
 

@@ -334,30 +334,32 @@ TEST_F(ReportEngineTest, GroupHeaderKeepsItsFirstRow)
     }
 }
 
-// Pictures from a BLOB column and from a file are painted into their boxes;
-// a cell that isn't a picture leaves its box empty.
+// Pictures from a BLOB column and from a file (named with its folder, or
+// without, then found beside the layout) are painted into their boxes; a
+// cell that isn't a picture leaves its box empty.
 TEST_F(ReportEngineTest, PicturesFromFieldsAndFilesArePainted)
 {
     QTemporaryDir dir;
-    const QString logo = dir.filePath("logo.png");
     QImage red(20, 10, QImage::Format_RGB32);
     red.fill(Qt::red);
-    ASSERT_TRUE(red.save(logo));
+    ASSERT_TRUE(red.save(dir.filePath("logo.png")));
     const db::ResultSet rows = select(QStringLiteral(
         "select id, picture from shop.product_media where id = 1 union all select 2, 'not a picture'"));
     ReportObject fromField;
     fromField.kind = ObjectKind::Picture;
     fromField.pictureField = "picture";
-    fromField.left = 0;
-    fromField.width = 30;
+    fromField.width = 25;
     fromField.height = 20;
     ReportObject fromFile = fromField;
     fromFile.pictureField.clear();
-    fromFile.pictureFile = logo;
-    fromFile.left = 40;
+    fromFile.pictureFile = dir.filePath("logo.png");
+    fromFile.left = 30;
+    ReportObject besideLayout = fromFile;
+    besideLayout.pictureFile = "logo.png";
+    besideLayout.left = 60;
     LayoutDocument doc;
     doc.page = {"Custom", 100, 100, Orientation::Portrait, 10, 10, 10, 10};
-    doc.masterData = Band{25, {fromField, fromFile}};
+    doc.masterData = Band{25, {fromField, fromFile, besideLayout}};
     const std::vector<LaidOutPage> pages = layOut(doc, rows);
     ASSERT_EQ(pages.size(), 1u);
 
@@ -366,22 +368,23 @@ TEST_F(ReportEngineTest, PicturesFromFieldsAndFilesArePainted)
     sheet.fill(Qt::white);
     {
         QPainter painter(&sheet);
-        PagePainter().paint(painter, pages[0], pixelsPerMm);
+        PagePainter(dir.path()).paint(painter, pages[0], pixelsPerMm);
     }
     // Whether anything but white lies in a box (millimetres on the sheet).
     auto inked = [&](double left, double top) {
         for (int y = int(top * pixelsPerMm) + 2; y < int((top + 20) * pixelsPerMm) - 2; ++y)
-            for (int x = int(left * pixelsPerMm) + 2; x < int((left + 30) * pixelsPerMm) - 2; ++x)
+            for (int x = int(left * pixelsPerMm) + 2; x < int((left + 25) * pixelsPerMm) - 2; ++x)
                 if (sheet.pixel(x, y) != qRgb(255, 255, 255))
                     return true;
         return false;
     };
     EXPECT_TRUE(inked(10, 10)) << "the BLOB's picture";
-    EXPECT_TRUE(inked(50, 10)) << "the file's picture";
-    EXPECT_EQ(sheet.pixel(int(65 * pixelsPerMm), int(20 * pixelsPerMm)), qRgb(255, 0, 0))
-        << "scaled into the middle";
+    EXPECT_TRUE(inked(40, 10)) << "the file's picture";
+    EXPECT_EQ(sheet.pixel(int(52.5 * pixelsPerMm), int(20 * pixelsPerMm)), qRgb(255, 0, 0))
+        << "scaled, centred";
+    EXPECT_TRUE(inked(70, 10)) << "the picture beside the layout";
     EXPECT_FALSE(inked(10, 35)) << "text in a BLOB column draws nothing";
-    EXPECT_TRUE(inked(50, 35));
+    EXPECT_TRUE(inked(40, 35));
 }
 
 // The preview shows its first page before the pages are counted: that page
