@@ -47,10 +47,18 @@ struct Accumulator
     long double sum = 0;
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
+    // MIN and MAX of values that aren't all numbers (dates, texts) compare
+    // the values as the server sent them.
+    QByteArray extreme;
+    qsizetype seen = 0;
+    qsizetype nonNumbers = 0;
 
     void reset()
     {
         count = 0;
+        seen = 0;
+        nonNumbers = 0;
+        extreme.clear();
         sum = 0;
         min = std::numeric_limits<double>::infinity();
         max = -std::numeric_limits<double>::infinity();
@@ -71,6 +79,12 @@ struct Accumulator
         const QByteArrayView raw = data.raw(row, column);
         bool ok = false;
         const double value = QByteArray::fromRawData(raw.data(), raw.size()).toDouble(&ok);
+        if (aggregate == Aggregate::Min || aggregate == Aggregate::Max) {
+            if (seen++ == 0 ||
+                (aggregate == Aggregate::Min ? raw < QByteArrayView(extreme) : raw > QByteArrayView(extreme)))
+                extreme = raw.toByteArray();
+            nonNumbers += ok ? 0 : 1;
+        }
         if (!ok)
             return;
         ++count;
@@ -83,6 +97,8 @@ struct Accumulator
     {
         if (aggregate == Aggregate::Count)
             return format.isEmpty() ? QString::number(count) : formatNumber(double(count), 0, format);
+        if (nonNumbers > 0)
+            return formatValue(QString::fromUtf8(extreme), format);
         if (count == 0)
             return format.isEmpty() || format.startsWith(u"date:") ? QString() : formatNumber(0, 0, format);
         const int decimals = column >= 0 ? int(data.field(column).decimals) : -1;
@@ -170,7 +186,12 @@ private:
                     if (part.kind != ExpressionPart::AggregateOf)
                         continue;
                     part.accumulator = int(accumulators_.size());
-                    accumulators_.push_back({part.aggregate, part.column, level, ahead});
+                    Accumulator accumulator;
+                    accumulator.aggregate = part.aggregate;
+                    accumulator.column = part.column;
+                    accumulator.level = level;
+                    accumulator.ahead = ahead;
+                    accumulators_.push_back(std::move(accumulator));
                     if (ahead)
                         aheadOf_[&*band].push_back(part.accumulator);
                 }

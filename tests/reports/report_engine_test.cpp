@@ -100,7 +100,10 @@ TEST_F(ReportEngineTest, GroupedOrdersExportToPdfWithTheRightSums)
     LayoutDocument doc;
     // Totals on a title or a group header are of the rows that follow it.
     doc.reportTitle =
-        Band{10, {textObject("[COUNT()] orders, sum [SUM(frxDBDataset.\"total\")]", 0, 0, 190, 7)}};
+        Band{10,
+             {textObject("[COUNT()] orders, sum [SUM(frxDBDataset.\"total\")], "
+                         "[MIN(frxDBDataset.\"ordered_at\")] to [MAX(frxDBDataset.\"ordered_at\")]",
+                         0, 0, 190, 7)}};
     doc.pageHeader = Band{10, {textObject("Orders by customer", 0, 0, 190, 7)}};
     doc.groups.push_back(
         {"customer",
@@ -146,11 +149,15 @@ TEST_F(ReportEngineTest, GroupedOrdersExportToPdfWithTheRightSums)
             << name.toStdString() << " " << expected.text(r, 1).toStdString();
         orders += expected.text(r, 2).toInt();
     }
-    const db::ResultSet all = select(QStringLiteral("select sum(i.quantity * i.unit_price) from shop.orders "
-                                                    "o join shop.order_items i on i.order_id = o.id "
-                                                    "where o.customer_id <= 40"));
+    const db::ResultSet all =
+        select(QStringLiteral("select sum(i.quantity * i.unit_price), min(o.ordered_at), "
+                              "max(o.ordered_at) from shop.orders "
+                              "o join shop.order_items i on i.order_id = o.id "
+                              "where o.customer_id <= 40"));
     EXPECT_TRUE(text.contains(QStringLiteral("Orders: %1 Sum: %2").arg(orders).arg(all.text(0, 0))));
-    EXPECT_TRUE(text.contains(QStringLiteral("%1 orders, sum %2").arg(orders).arg(all.text(0, 0))));
+    EXPECT_TRUE(text.contains(QStringLiteral("%1 orders, sum %2, %3 to %4")
+                                  .arg(orders)
+                                  .arg(all.text(0, 0), all.text(0, 1), all.text(0, 2))));
     for (int page = 1; page <= pages; ++page)
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages))) << page;
     EXPECT_TRUE(text.contains(QRegularExpression("#\\d+ +\\d\\d\\.\\d\\d\\.20\\d\\d +\\d+\\.\\d\\d")))
