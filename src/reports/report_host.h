@@ -71,6 +71,7 @@ public:
     bool setPage(const PageSpec& page);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -83,6 +84,8 @@ private:
     void layoutSlice();
     void updateNavigation();
     void applyZoom();
+    // One step of the zoom list up (+1) or down (-1) from the zoom shown.
+    void zoomStep(int direction);
 
     LayoutDocument document_;
     const db::ResultSet* data_ = nullptr;

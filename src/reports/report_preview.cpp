@@ -20,11 +20,13 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace reports {
 
@@ -97,6 +99,7 @@ ReportPreviewWindow::ReportPreviewWindow(QWidget* parent) : QDialog(parent)
     scroll_->setBackgroundRole(QPalette::Dark);
     view_ = new PageView(scroll_);
     scroll_->setWidget(view_);
+    scroll_->viewport()->installEventFilter(this);
     layout->addWidget(scroll_, 1);
     status_ = new QLabel(this);
     status_->setContentsMargins(6, 2, 6, 2);
@@ -133,14 +136,7 @@ void ReportPreviewWindow::buildToolbar()
     });
     bar->addSeparator();
 
-    add(tr("Zoom out"), QKeySequence::ZoomOut, [this] {
-        const int now = int(pixelsPerMm() * 25.4 / logicalDpiX() * 100 + 0.5);
-        int step = kZoomSteps[0];
-        for (int candidate : kZoomSteps)
-            if (candidate < now)
-                step = candidate;
-        setZoomPercent(step);
-    });
+    add(tr("Zoom out"), QKeySequence::ZoomOut, [this] { zoomStep(-1); });
     zoomBox_ = new QComboBox(bar);
     zoomBox_->setObjectName(QStringLiteral("zoom"));
     zoomBox_->addItem(tr("Page width"), 0);
@@ -149,20 +145,55 @@ void ReportPreviewWindow::buildToolbar()
     bar->addWidget(zoomBox_);
     connect(zoomBox_, &QComboBox::activated, this,
             [this](int index) { setZoomPercent(zoomBox_->itemData(index).toInt()); });
-    add(tr("Zoom in"), QKeySequence::ZoomIn, [this] {
-        const int now = int(pixelsPerMm() * 25.4 / logicalDpiX() * 100 + 0.5);
-        int step = kZoomSteps[std::size(kZoomSteps) - 1];
-        for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
-            if (*it > now)
-                step = *it;
-        setZoomPercent(step);
-    });
+    add(tr("Zoom in"), QKeySequence::ZoomIn, [this] { zoomStep(+1); });
     bar->addSeparator();
     add(tr("Print..."), QKeySequence::Print, [this] { print(); });
     add(tr("Export to PDF..."), QKeySequence(), [this] { exportPdf(); });
     add(tr("Page setup..."), QKeySequence(), [this] { pageSetup(); });
     bar->addSeparator();
     add(tr("Close"), QKeySequence(), [this] { reject(); }); // Escape closes as in any dialog
+}
+
+void ReportPreviewWindow::zoomStep(int direction)
+{
+    const int now = int(pixelsPerMm() * 25.4 / logicalDpiX() * 100 + 0.5);
+    int step = direction < 0 ? kZoomSteps[0] : kZoomSteps[std::size(kZoomSteps) - 1];
+    for (int candidate : kZoomSteps) {
+        if (direction < 0 && candidate < now)
+            step = candidate;
+        if (direction > 0 && candidate > now) {
+            step = candidate;
+            break;
+        }
+    }
+    setZoomPercent(step);
+}
+
+// The wheel: Ctrl zooms; turned on past the end of a page it turns the page.
+bool ReportPreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != scroll_->viewport() || event->type() != QEvent::Wheel)
+        return QDialog::eventFilter(watched, event);
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const int delta = wheel->angleDelta().y();
+    if (delta == 0)
+        return false;
+    if (wheel->modifiers() & Qt::ControlModifier) {
+        zoomStep(delta > 0 ? +1 : -1);
+        return true;
+    }
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    if (delta < 0 && bar->value() == bar->maximum() && current_ < pageCount()) {
+        showPage(current_ + 1);
+        bar->setValue(bar->minimum());
+        return true;
+    }
+    if (delta > 0 && bar->value() == bar->minimum() && current_ > 1) {
+        showPage(current_ - 1);
+        bar->setValue(bar->maximum());
+        return true;
+    }
+    return false;
 }
 
 void ReportPreviewWindow::setReport(const LayoutDocument& document, const db::ResultSet& data,

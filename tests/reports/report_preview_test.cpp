@@ -16,7 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,26 @@ TEST(ReportPreview, ShowsThePagesAndExportsThemToPdf)
         const double at100 = window->pixelsPerMm();
         window->setZoomPercent(200);
         EXPECT_DOUBLE_EQ(window->pixelsPerMm(), 2 * at100);
+
+        // The wheel: with Ctrl one zoom step, without it past the end of a
+        // page the next page, past the top the one before.
+        QWidget* viewport = window->findChild<QScrollArea*>()->viewport();
+        QScrollBar* bar = window->findChild<QScrollArea*>()->verticalScrollBar();
+        auto wheel = [viewport](int delta, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(),
+                              QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &event);
+        };
+        window->setZoomPercent(100);
+        wheel(120, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(window->pixelsPerMm(), 1.25 * at100);
+        window->showPage(1);
+        bar->setValue(bar->maximum());
+        wheel(-120, Qt::NoModifier);
+        EXPECT_EQ(window->currentPage(), 2);
+        EXPECT_EQ(bar->value(), bar->minimum());
+        wheel(120, Qt::NoModifier);
+        EXPECT_EQ(window->currentPage(), 1);
         window->accept();
     });
     EXPECT_TRUE(PreviewReport(nullptr, layoutFile, rows));
