@@ -54,6 +54,8 @@ public:
     const LaidOutPage* page(int number) const;
 
     int currentPage() const { return current_; }
+    // The sheet the pages are laid out on (the layout's, or page setup's).
+    const PageSpec& pageSpec() const { return document_.page; }
     void showPage(int number);
     // Device pixels to the millimetre at the current zoom.
     double pixelsPerMm() const;

@@ -97,6 +97,20 @@ TEST(ReportPreview, ShowsThePagesAndExportsThemToPdf)
         firstExport = readAll(pdf);
         window->exportPdf();
 
+        // Page setup's dialog, accepted as it opens, gives back the sheet it
+        // was shown.
+        const PageSpec before = window->pageSpec();
+        test::onModal([](QDialog* dialog) { dialog->accept(); });
+        window->pageSetup();
+        EXPECT_TRUE(window->pageSpec() == before)
+            << window->pageSpec().paper.toStdString() << " " << window->pageSpec().paperWidth << "x"
+            << window->pageSpec().paperHeight << " margins " << window->pageSpec().marginLeft << " "
+            << window->pageSpec().marginTop << " " << window->pageSpec().marginRight << " "
+            << window->pageSpec().marginBottom;
+        EXPECT_EQ(window->pageCount(), 1) << "laid out again";
+        window->finishLayout();
+        EXPECT_EQ(window->pageCount(), pages);
+
         // Page setup lays the report out again: a landscape A4 holds fewer
         // rows, so more pages, each saying so; margins that leave no room
         // are refused and the pages stay.
