@@ -355,6 +355,7 @@ void TfrmMain::loadSettings()
 {
     const QString folder = store::programFolder();
     QDir().mkpath(folder);
+    ReportUnreadableSettings(settings_);
     LoadSettings(settings_, store::options(), folder);
 }
 

@@ -246,6 +246,38 @@ TEST_F(MainWindowTest, SettingsErrorIsShownAndSkipsTheLaterStartUpSteps)
     EXPECT_FALSE(window.menuDesigner()->menuAction()->isVisible());
 }
 
+TEST_F(MainWindowTest, UnreadableSettingsLinesAreReportedOnceAndKept)
+{
+    const QString path = store::SettingsStore::defaultPath();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("garbage without an equals sign\nNote=int:33o6\n");
+    }
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const int lines = static_cast<int>(before.count('\n'));
+
+    TfrmMain window;
+
+    ASSERT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_EQ(prompter.prompts()[0].kind, Kind::Warning);
+    const QString text = prompter.prompts()[0].text;
+    EXPECT_TRUE(text.contains(path)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("line %1: garbage without an equals sign").arg(lines - 1)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("line %1: Note=int:33o6").arg(lines))) << text.toStdString();
+    // Both servers are still listed, and the lines are still in the file
+    // after start-up wrote the missing settings.
+    EXPECT_EQ(window.objectTree().root()->childCount(), 2);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    EXPECT_TRUE(after.contains("\ngarbage without an equals sign\nNote=int:33o6\n"));
+}
+
 TEST_F(MainWindowTest, HistoryPaneStartsClosedAndCollectsLinesUntilCleared)
 {
     TfrmMain window;

@@ -184,19 +184,18 @@ TEST_F(SettingsLoaderTest, HandWrittenValuesWithoutATypeTagAreTakenAsTheSettings
 {
     struct Case
     {
-        const char* line;
-        const char* keptAs; // the line after the file is rewritten
+        const char* line; // stays in the file as it stands
         Value expected;
         Value (*field)(const Options&);
     };
     const std::vector<Case> cases = {
-        {"Idiotic=1", "Idiotic=1", 1, [](const Options& o) { return Value(o.Idiotic); }},
-        {"HidePeriod = -2", "HidePeriod=-2", -2, [](const Options& o) { return Value(o.HidePeriod); }},
-        {"SQLFolder=/srv/my sql/", "SQLFolder=/srv/my sql/", QStringLiteral("/srv/my sql/"),
+        {"Idiotic=1", 1, [](const Options& o) { return Value(o.Idiotic); }},
+        {"HidePeriod = -2", -2, [](const Options& o) { return Value(o.HidePeriod); }},
+        {"SQLFolder=/srv/my sql/", QStringLiteral("/srv/my sql/"),
          [](const Options& o) { return Value(o.SQLFolder); }},
-        {"KeyPrefix=7", "KeyPrefix=7", QStringLiteral("7"),
+        {"KeyPrefix=7", QStringLiteral("7"),
          [](const Options& o) { return Value(o.KeyPrefix); }},
-        {"ParamEnd=<\\P>", "ParamEnd=<\\P>", QStringLiteral("<\\P>"),
+        {"ParamEnd=<\\P>", QStringLiteral("<\\P>"),
          [](const Options& o) { return Value(o.ParamEnd); }},
     };
     QByteArray file = "[Options]\n";
@@ -218,7 +217,7 @@ TEST_F(SettingsLoaderTest, HandWrittenValuesWithoutATypeTagAreTakenAsTheSettings
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(c.field(options), c.expected);
-        EXPECT_TRUE(after.contains(QByteArray(c.keptAs))) << fileBytes().toStdString();
+        EXPECT_TRUE(after.contains(QByteArray(c.line))) << fileBytes().toStdString();
     }
 
     // A text where a number belongs is reported, not replaced by the default.
