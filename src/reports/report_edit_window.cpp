@@ -182,6 +182,9 @@ QWidget* TfrmReportEdit::createParamsPage()
     paramGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     paramGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
     paramGrid_->horizontalHeader()->setStretchLastSection(true);
+    paramGrid_->setColumnWidth(ParamTableModel::Name, 150);
+    paramGrid_->setColumnWidth(ParamTableModel::Type, 80);
+    paramGrid_->setColumnWidth(ParamTableModel::DefaultValue, 120);
     paramGrid_->verticalHeader()->setDefaultSectionSize(paramGrid_->fontMetrics().height() + 6);
     // Leaving a row posts it.
     connect(paramGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
