@@ -27,7 +27,20 @@ tree::TReportNode* reportOf(tree::TreeNode* node)
 
 ReportWindows::ReportWindows(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services))
-{}
+{
+    // The window of a report whose node goes (its branch refreshed or
+    // disconnected) closes with it, as it would show a report no longer
+    // in the tree.
+    if (services_.tree)
+        connect(services_.tree, &tree::ObjectTree::nodeAboutToBeDeleted, this, [this](tree::TreeNode* node) {
+            tree::TReportNode* report = reportOf(node);
+            if (!report || !report->ReportShown)
+                return;
+            if (auto* frame =
+                    qobject_cast<QWidget*>(services_.tree->windows().find(node, tree::WindowKind::Report)))
+                frame->close();
+        });
+}
 
 void ReportWindows::acEditReportExecute()
 {

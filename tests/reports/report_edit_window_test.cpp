@@ -139,6 +139,17 @@ TEST_F(ReportEditWindowTest, OpensOncePerReportWithItsTextsAndAWindowMenuEntry)
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
 }
 
+TEST_F(ReportEditWindowTest, TheWindowClosesWhenItsNodeGoes)
+{
+    test::ScriptedPrompter prompter;
+    TreeNode* node = addReport("gone", {"select 1"});
+    open(node);
+    tree.deleteNode(reportsNode);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(closedNodes, std::vector<TreeNode*>{node});
+}
+
 TEST_F(ReportEditWindowTest, EnteringParamsAddsATextRowPerNewMarkedNameOnce)
 {
     test::ScriptedPrompter prompter;
