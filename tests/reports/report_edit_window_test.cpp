@@ -391,7 +391,7 @@ TEST_P(ReportFireTest, DoubleClickDoesWhatTheSettingSays)
     if (c.preview) {
         QFile file(report->FrfFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<own/>\n");
+        file.write(ownLayout());
     }
     store::options().FireReport = c.fireReport;
     test::ScriptedPrompter prompter;

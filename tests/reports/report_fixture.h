@@ -6,7 +6,9 @@
 
 #include "db/connection.h"
 #include "reports/report_files.h"
+#include "reports/report_host.h"
 #include "reports/report_list.h"
+#include "reports/report_params.h"
 #include "sql/saved_sql.h"
 #include "store/options.h"
 #include "support/sandbox.h"
@@ -19,6 +21,22 @@
 #include <gtest/gtest.h>
 
 namespace test {
+
+// The text of the template "myEmptyReport.fr3" in the program folder, which
+// is put there first: the program's own when it provides one, else a
+// stand-in that no test opens as a layout.
+inline QByteArray templateLayout()
+{
+    QString path = reports::ReportTemplateFile();
+    if (path.isEmpty()) {
+        path = store::programFolder() + "myEmptyReport.fr3";
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<template/>\n");
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class ReportFixture : public ::testing::Test
 {
@@ -91,13 +109,11 @@ protected:
         return fresh;
     }
 
-    // Puts a template "myEmptyReport.fr3" into the program folder.
-    static void putTemplate()
-    {
-        QFile file(store::programFolder() + "myEmptyReport.fr3");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("<template/>\n");
-    }
+    // Puts the template "myEmptyReport.fr3" into the program folder: the one
+    // the program provides when it has one, else a stand-in. Returns its text.
+    static QByteArray putTemplate() { return templateLayout(); }
+    // A layout of the report's own: the template's, told apart by a comment.
+    static QByteArray ownLayout() { return templateLayout() + "<!-- own layout -->\n"; }
 
     static QByteArray contents(const QString& path)
     {

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/window_menu.h"
 #include "app/window_test_support.h"
+#include "report_fixture.h"
 #include "reports/report_edit_window.h"
 #include "reports/report_files.h"
 #include "reports/report_host.h"
@@ -68,10 +69,14 @@ protected:
                                             {reports::ReportParam{1, "from", "Number", "0", "From id"}}));
         QFile layout(base + "fr3");
         ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
-        layout.write("<own/>\n");
+        layout.write(test::templateLayout());
     }
 
-    void TearDown() override { QDir(reports::ReportsFolder()).removeRecursively(); }
+    void TearDown() override
+    {
+        QDir(reports::ReportsFolder()).removeRecursively();
+        QFile::remove(store::programFolder() + "myEmptyReport.fr3");
+    }
 
     // The report node, with the tree opened down to it.
     TreeNode* openToReport(TfrmMain& window)

@@ -210,6 +210,13 @@ enum class Command
     ExecuteFromEditWindow
 };
 
+enum class Layout
+{
+    Missing,
+    Template,
+    Own
+};
+
 struct LayoutCase
 {
     const char* what;
@@ -218,7 +225,7 @@ struct LayoutCase
     bool layoutMissing; // the template can't be copied to the report's ".fr3" (no such folder)
     QStringList messages;
     bool previewShown;
-    QByteArray layoutAfter; // the ".fr3" file afterwards
+    Layout layoutAfter; // the ".fr3" file afterwards
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os)
@@ -232,7 +239,7 @@ class ReportLayoutTest : public test::ReportFixture, public ::testing::WithParam
 TEST_P(ReportLayoutTest, MakesTheLayoutFromTheTemplateWhereItShould)
 {
     const LayoutCase& c = GetParam();
-    putTemplate();
+    const QByteArray templateText = putTemplate();
     TreeNode* node =
         addReport("layout", {"select * from t"}, {}, {"update t set name = 'after' where id = 1"});
     tree::TReportNode* report = reportOf(node);
@@ -241,7 +248,7 @@ TEST_P(ReportLayoutTest, MakesTheLayoutFromTheTemplateWhereItShould)
     if (c.hasLayout) {
         QFile file(report->FrfFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<own/>\n");
+        file.write(ownLayout());
     }
 
     test::ScriptedPrompter prompter;
@@ -268,7 +275,10 @@ TEST_P(ReportLayoutTest, MakesTheLayoutFromTheTemplateWhereItShould)
     }
     EXPECT_EQ(shown, c.previewShown);
     EXPECT_EQ(prompter.messages(), c.messages);
-    EXPECT_EQ(contents(report->FrfFile), c.layoutAfter);
+    const QByteArray expected = c.layoutAfter == Layout::Template ? templateText
+                                : c.layoutAfter == Layout::Own    ? ownLayout()
+                                                                  : QByteArray("<missing>");
+    EXPECT_EQ(contents(report->FrfFile), expected);
     // The report's data was open, so "Run after SQL" ran in every case.
     EXPECT_EQ(admin->select("select name from `report-run`.t where id = 1").text(0, 0), "after");
 }
@@ -276,38 +286,43 @@ TEST_P(ReportLayoutTest, MakesTheLayoutFromTheTemplateWhereItShould)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportLayoutTest,
     ::testing::Values(
-        LayoutCase{"design copies the template", Command::Design, false, false, {}, false, "<template/>\n"},
-        LayoutCase{"design keeps an own layout", Command::Design, true, false, {}, false, "<own/>\n"},
-        LayoutCase{
-            "design without a way to copy", Command::Design, false, true, {NoTemplate}, false, "<missing>"},
+        LayoutCase{"design copies the template", Command::Design, false, false, {}, false, Layout::Template},
+        LayoutCase{"design keeps an own layout", Command::Design, true, false, {}, false, Layout::Own},
+        LayoutCase{"design without a way to copy",
+                   Command::Design,
+                   false,
+                   true,
+                   {NoTemplate},
+                   false,
+                   Layout::Missing},
         LayoutCase{"execute from the tree needs a layout",
                    Command::ExecuteFromTree,
                    false,
                    false,
                    {NoLayout},
                    false,
-                   "<missing>"},
+                   Layout::Missing},
         LayoutCase{"execute from the tree shows the layout",
                    Command::ExecuteFromTree,
                    true,
                    false,
                    {},
                    true,
-                   "<own/>\n"},
+                   Layout::Own},
         LayoutCase{"execute from the edit window copies the template",
                    Command::ExecuteFromEditWindow,
                    false,
                    false,
                    {},
                    true,
-                   "<template/>\n"},
+                   Layout::Template},
         LayoutCase{"execute from the edit window without a way to copy",
                    Command::ExecuteFromEditWindow,
                    false,
                    true,
                    {NoTemplate},
                    false,
-                   "<missing>"}));
+                   Layout::Missing}));
 
 TEST_F(ReportRunTest, AFailingRunAfterSqlIsToldAndStops)
 {
