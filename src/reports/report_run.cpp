@@ -31,11 +31,6 @@ void tell(const std::exception& e)
 
 } // namespace
 
-const ParamRows& ReportRunner::Params(const tree::TReportNode& report)
-{
-    return params_[report.ParamFile];
-}
-
 std::optional<QString> ReportRunner::PrepareRun(tree::TReportNode& report)
 {
     ParamRows& params = params_[report.ParamFile];

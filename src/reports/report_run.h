@@ -31,10 +31,6 @@ namespace reports {
 class ReportRunner
 {
 public:
-    // The parameter rows of the latest run of `report`; they stay when its
-    // ".param" file goes.
-    const ParamRows& Params(const tree::TReportNode& report);
-
     // LoadParams, SubstituteParams with the current markers, RunReportScript.
     // Nothing when the run ended (cancelled, empty SQL, or a failure that was
     // told); an empty text when the script has no result statement.
@@ -60,7 +56,8 @@ public:
     static bool RunAfterSql(tree::TReportNode& report);
 
 private:
-    // Rows by ".param" file: a report's file names are what identify it.
+    // The rows of each report's latest run, kept when its ".param" file goes;
+    // by ".param" file, as a report's file names are what identify it.
     std::map<QString, ParamRows> params_;
 };
 

@@ -143,6 +143,20 @@ TEST_F(ReportRunTest, StatementsBeforeTheResultAreSeenByIt)
     EXPECT_EQ(rows->text(0, 0), "2");
 }
 
+TEST_F(ReportRunTest, RowsOfAnEarlierRunStayWhenTheParamFileGoes)
+{
+    TreeNode* node = addReport("kept", {"select name from t where id = <P>id<\\P>"},
+                               {ReportParam{1, "id", "Number", "", "Id"}});
+    test::ScriptedPrompter prompter;
+    prompter.answerText("1").answerText("2");
+    ASSERT_TRUE(runner.OpenReport(*reportOf(node)));
+    ASSERT_TRUE(QFile::remove(reportOf(node)->ParamFile));
+    const std::optional<db::ResultSet> rows = runner.OpenReport(*reportOf(node));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->text(0, 0), "two");
+    EXPECT_EQ(prompter.texts(), (QStringList{"Id", "Id"}));
+}
+
 TEST_F(ReportRunTest, CancelOnTheSecondOfThreePromptsSendsNothing)
 {
     TreeNode* node = addReport("three",
