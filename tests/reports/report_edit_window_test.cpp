@@ -43,6 +43,8 @@ using reports::TfrmReportEdit;
 class ReportEditWindowTest : public test::ReportFixture
 {
 protected:
+    ReportEditWindowTest() : ReportFixture("report-edit") {}
+
     void SetUp() override
     {
         test::ReportFixture::SetUp();
@@ -116,13 +118,13 @@ TEST_F(ReportEditWindowTest, OpensOncePerReportWithItsTextsAndAWindowMenuEntry)
     TreeNode* node = addReport("sales", {"select * from t", "where id > 0"},
                                {ReportParam{1, "a", "Date", "", ""}}, {"drop table if exists tmp"});
     TfrmReportEdit* window = open(node);
-    EXPECT_EQ(window->windowTitle(), "Srv.report-run.sales");
+    EXPECT_EQ(window->windowTitle(), "Srv.report-edit.sales");
     EXPECT_EQ(window->cxSql()->lines(), (QStringList{"select * from t", "where id > 0"}));
     EXPECT_EQ(window->cxSqlAfter()->lines(), QStringList{"drop table if exists tmp"});
     EXPECT_EQ(gridRows(window), (std::vector<std::pair<QString, int>>{{"a", 1}}));
     EXPECT_EQ(window->pcReportEdit()->tabText(window->pcReportEdit()->currentIndex()), "SQL");
     EXPECT_TRUE(reportOf(node)->ReportShown);
-    EXPECT_EQ(menuEntries, QStringList{"Srv.report-run.sales/53"});
+    EXPECT_EQ(menuEntries, QStringList{"Srv.report-edit.sales/53"});
     EXPECT_EQ(tree.windows().find(node, tree::WindowKind::Report), window->parentWidget());
     EXPECT_FALSE(window->lblSqlAfter()->toolTip().isEmpty());
 

@@ -41,8 +41,11 @@ inline QByteArray templateLayout()
 class ReportFixture : public ::testing::Test
 {
 protected:
-    // Needs quoting in "use".
-    static inline const QString Database = QStringLiteral("report-run");
+    // Test programs that run at the same time each take a database of
+    // their own. The name needs quoting in "use".
+    explicit ReportFixture(const QString& database = QStringLiteral("report-run")) : Database(database) {}
+
+    const QString Database;
 
     void SetUp() override
     {
@@ -50,12 +53,13 @@ protected:
         QDir(reports::ReportsFolder()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(reports::ReportsFolder()));
         admin = connectSandbox();
-        admin->execute("drop database if exists `report-run`");
-        admin->execute("create database `report-run`");
-        admin->execute("create table `report-run`.t (id int primary key, name varchar(20), day date)");
-        admin->execute(
-            "insert into `report-run`.t values (1, 'one', '2005-01-31'), (2, 'two', '2005-02-01'), "
-            "(3, 'three', '2005-01-31')");
+        const QString quoted = "`" + Database + "`";
+        admin->execute("drop database if exists " + quoted);
+        admin->execute("create database " + quoted);
+        admin->execute("create table " + quoted + ".t (id int primary key, name varchar(20), day date)");
+        admin->execute("insert into " + quoted +
+                       ".t values (1, 'one', '2005-01-31'), (2, 'two', '2005-02-01'), "
+                       "(3, 'three', '2005-01-31')");
 
         TreeNode* server = tree.addNode<tree::TServerNode>(tree.root(), "Srv").first;
         auto [node, database] = tree.addNode<tree::TDatabaseNode>(server, Database);
@@ -72,7 +76,7 @@ protected:
         QDir(reports::ReportsFolder()).removeRecursively();
         QFile::remove(store::programFolder() + "myEmptyReport.fr3");
         if (admin)
-            admin->execute("drop database if exists `report-run`");
+            admin->execute("drop database if exists `" + Database + "`");
     }
 
     using TreeNode = tree::TreeNode;
