@@ -8,6 +8,7 @@
 #include "app/about_window.h"
 #include "options/options_dialog.h"
 #include "reports/report_commands.h"
+#include "reports/report_windows.h"
 #include "app/context_menu.h"
 #include "app/history_pane.h"
 #include "app/layout_files.h"

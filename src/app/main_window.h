@@ -20,7 +20,8 @@ class QTreeView;
 
 namespace reports {
 class ReportCommands;
-}
+class ReportWindows;
+} // namespace reports
 namespace admin {
 class DatabaseCommands;
 class SavedSqlCommands;
@@ -195,6 +196,7 @@ private:
     std::unique_ptr<admin::SavedSqlCommands> savedSqlCommands_;
     std::unique_ptr<admin::StructureCommands> structureCommands_;
     std::unique_ptr<reports::ReportCommands> reportCommands_;
+    std::unique_ptr<reports::ReportWindows> reportWindows_;
     TreeViewController* treeController_ = nullptr;
     std::unique_ptr<TfrmSplash> splash_;
     ChildWindowNotifications notifications_;

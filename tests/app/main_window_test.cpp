@@ -209,18 +209,14 @@ TEST_F(MainWindowTest, MenuBarShowsFileWindowHelpAndKeepsDesignerHidden)
 TEST_F(MainWindowTest, TheTreeMenuOffersEveryCommandTheMainWindowHas)
 {
     // A menu entry shows only once its command is registered, so an entry
-    // that never shows is a command left unwired. These come with the
-    // report windows.
-    const QStringList notYetBuilt = {"Edit report", "Design report", "Execute report"};
+    // that never shows is a command left unwired.
     TfrmMain window;
     using Target = app::ContextMenu::Target;
     for (Target target : {Target::HistoryPane, Target::Root, Target::Server, Target::Database, Target::TablesFolder,
                           Target::Table, Target::ShowAll, Target::SqlFolder, Target::SavedSql,
                           Target::ReportsFolder, Target::Report}) {
         SCOPED_TRACE(int(target));
-        QStringList expected = app::ContextMenu::captionsFor(target, true);
-        for (const QString& caption : notYetBuilt)
-            expected.removeAll(caption);
+        const QStringList expected = app::ContextMenu::captionsFor(target, true);
         QMenu menu;
         window.contextMenu().fill(menu, target, true);
         EXPECT_EQ(texts(menu.actions(), true), expected);
