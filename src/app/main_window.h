@@ -14,12 +14,16 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QTreeView;
 
 namespace reports {
 class ReportCommands;
+}
+namespace designer {
+class DesignCommands;
 }
 namespace admin {
 class DatabaseCommands;
@@ -69,6 +73,7 @@ public:
     QMenu* menuDesigner() const { return menuDesigner_; }
     tree::ServerRegistry& registry() const { return *registry_; }
     tree::TreeNavigator& navigator() const { return *navigator_; }
+    designer::DesignCommands& designCommands() const { return *designCommands_; }
     TreeViewController& treeController() const { return *treeController_; }
     // The tree's and the history pane's context menu; commands register
     // their actions with it.
@@ -91,6 +96,9 @@ public:
     void OnSqlWindowClose(tree::TreeNode* node);
     void OnReportWindowClose(tree::TreeNode* node);
     void OnDesignWindowClose(const QString& caption);
+    // A designer window closes: its own Window-menu entry goes (two windows
+    // may show one design under one caption).
+    void OnDesignWindowClose(QMdiSubWindow* window);
     void OnWindowMenuClick(QAction* entry);
 
     void acAddServerExecute();
@@ -135,6 +143,7 @@ private:
     void createSavedSqlCommands();
     void createStructureCommands();
     void createReportCommands();
+    void createDesignCommands();
     void saveTableActivity();
 
     // The registry's hooks.
@@ -195,6 +204,7 @@ private:
     std::unique_ptr<admin::SavedSqlCommands> savedSqlCommands_;
     std::unique_ptr<admin::StructureCommands> structureCommands_;
     std::unique_ptr<reports::ReportCommands> reportCommands_;
+    std::unique_ptr<designer::DesignCommands> designCommands_;
     TreeViewController* treeController_ = nullptr;
     std::unique_ptr<TfrmSplash> splash_;
     ChildWindowNotifications notifications_;
