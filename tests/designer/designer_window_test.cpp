@@ -464,10 +464,12 @@ TEST_F(DesignerWindowTest, SakilaFilmActorDesignDrawsBothForeignKeyLines)
     TfrmDBDesigner* window = commands->OpenNewDesign(design);
     area.subWindowList()[0]->showMaximized();
     dropNode(window, test::tableNodeNamed(folder, "film"), {20, 20});
-    dropNode(window, test::tableNodeNamed(folder, "film_actor"), {330, 150});
-    dropNode(window, test::tableNodeNamed(folder, "actor"), {620, 20});
+    dropNode(window, test::tableNodeNamed(folder, "film_actor"), {360, 200});
+    dropNode(window, test::tableNodeNamed(folder, "actor"), {680, 20});
     ASSERT_EQ(window->boxes().size(), 3u);
-    window->boxes()[0]->resize(240, 330);
+    window->boxes()[0]->resize(290, 300);
+    window->boxes()[1]->resize(270, 120);
+    window->boxes()[2]->resize(280, 130);
     EXPECT_TRUE(prompter.prompts().empty());
 
     QStringList lines;
