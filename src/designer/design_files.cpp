@@ -47,7 +47,8 @@ QString pathPart(QString part)
 {
     return part.replace(QLatin1Char('%'), QLatin1String("%25"))
         .replace(QLatin1Char('/'), QLatin1String("%2F"))
-        .replace(QLatin1Char('\\'), QLatin1String("%5C"));
+        .replace(QLatin1Char('\\'), QLatin1String("%5C"))
+        .replace(QChar(), QLatin1String("%00"));
 }
 
 // The text as a whole decimal integer, or `fallback`.
@@ -230,10 +231,11 @@ LoadedDesign LoadDesign(const QString& path)
         box.TablePassword = l[5];
         box.TablePort = l[6];
         box.geometry = QRect(integerOr(l[7], 1), integerOr(l[8], 1), integerOr(l[9], 70), integerOr(l[10], 1));
-        QString error;
-        const std::optional<store::BinaryTable> table = store::BinaryTable::read(l[0], &error);
+        QString error = QStringLiteral("Can't open the table file \"%1\"").arg(l[0]);
+        const std::optional<store::BinaryTable> table =
+            l[0].isEmpty() || l[0].contains(QChar()) ? std::nullopt : store::BinaryTable::read(l[0], &error);
         if (!table) {
-            loaded.fileError = error.isEmpty() ? QStringLiteral("Can't open %1").arg(l[0]) : error;
+            loaded.fileError = error;
             break;
         }
         box.columns = ColumnsFromTable(*table);

@@ -65,8 +65,8 @@ bool IsValidDesignName(const QString& name);
 QString TableKey(const QString& key, int index);
 
 // The table file of a box: designsFolder + name + ".table." + host + "." +
-// database + "." + table + ".dbt". Separators and '%' in the parts are written
-// as %2F, %5C and %25, so the file always lies in `designsFolder`.
+// database + "." + table + ".dbt". Separators, '%' and NUL in the parts are
+// written as %2F, %5C, %25 and %00, so the file always lies in `designsFolder`.
 QString TableFilePath(const QString& designsFolder, const QString& designName, const TableBoxValues& box);
 
 // A box's column list as the seven-field table of a ".dbt" file, and back.
