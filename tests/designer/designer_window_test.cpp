@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTableWidget>
@@ -432,6 +433,70 @@ TEST_F(DesignerWindowTest, OpeningAnIncompleteDesignShowsItsBoxesThenTheMessage)
     window->acSaveExecute();
     EXPECT_TRUE(QFileInfo::exists(designer::DesignsFolder() + "elsewhere.dbd"));
     EXPECT_FALSE(store::IniFile::load(path).hasKey("General", "Port"));
+}
+
+TEST_F(DesignerWindowTest, SaveAsWritesUnderTheNewNameAndRenamesTheWindow)
+{
+    newDesign = sandboxDesign("first");
+    commands->acNewDBDesignExecute();
+    auto* window = qobject_cast<TfrmDBDesigner*>(area.subWindowList().at(0)->widget());
+    dropNode(window, table("items"), {12, 14});
+    newDesign = sandboxDesign("taken");
+    commands->acNewDBDesignExecute();
+    prompter.clear();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> answers;
+        QStringList prompts;
+        QString caption;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", [&] { prompter.answerCancelInput(); }, {"Save DB design as"}, "TornquilDesigner - first"},
+        {"path in the name",
+         [&] { prompter.answerText("../first"); },
+         {"Save DB design as", "Empty name or illegal character in name!!"},
+         "TornquilDesigner - first"},
+        {"another design's name, not replaced",
+         [&] { prompter.answerText("taken").answerCancel(); },
+         {"Save DB design as", "Overwrite existing?"},
+         "TornquilDesigner - first"},
+        {"another design's name, replaced",
+         [&] { prompter.answerText("taken").answerOk(); },
+         {"Save DB design as", "Overwrite existing?"},
+         "TornquilDesigner - taken"},
+        {"a new name", [&] { prompter.answerText("second"); }, {"Save DB design as"}, "TornquilDesigner - second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        c.answers();
+        window->acSaveAsExecute();
+        EXPECT_EQ(prompter.texts(), c.prompts);
+        EXPECT_EQ(window->windowTitle(), c.caption);
+        EXPECT_EQ(window->parentWidget()->windowTitle(), c.caption);
+    }
+    for (const QString name : {"taken", "second"}) {
+        const designer::LoadedDesign saved = designer::LoadDesign(designer::DesignsFolder() + name + ".dbd");
+        EXPECT_EQ(saved.values.Name, name);
+        ASSERT_EQ(saved.boxes.size(), 1u);
+        EXPECT_EQ(saved.boxes[0].geometry.topLeft(), QPoint(12, 14));
+    }
+    EXPECT_FALSE(QFileInfo::exists(designer::DesignsFolder() + "first.dbd.tmp"));
+    EXPECT_EQ(entries, (QStringList{"TornquilDesigner - taken (3)", "TornquilDesigner - second (3)"}));
+}
+
+TEST_F(DesignerWindowTest, PrintDrawsTheCanvasOnThePage)
+{
+    TfrmDBDesigner* window = commands->OpenNewDesign(sandboxDesign("print"));
+    dropNode(window, table("orders"), {12, 14});
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.path() + "/design.pdf");
+    window->printTo(printer);
+    EXPECT_GT(QFileInfo(dir.path() + "/design.pdf").size(), 1000);
 }
 
 // Sakila's film, actor and film_actor: film_actor refers to both others.
