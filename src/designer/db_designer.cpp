@@ -69,7 +69,7 @@ TfrmDBDesigner::TfrmDBDesigner(DesignerServices services, QWidget* parent)
 
     scrollBox_ = new QScrollArea(this);
     scrollBox_->setObjectName(QStringLiteral("ScrollBox"));
-    scrollBox_->setWidgetResizable(false);
+    scrollBox_->setWidgetResizable(true);
     canvas_ = new DesignCanvas;
     canvas_->onDrop = [this](const QPoint& pos) { ScrollBoxDragDrop(pos); };
     scrollBox_->setWidget(canvas_);
@@ -80,7 +80,6 @@ TfrmDBDesigner::TfrmDBDesigner(DesignerServices services, QWidget* parent)
     layout->setMenuBar(menuBar_);
     layout->addWidget(toolBar_);
     layout->addWidget(scrollBox_, 1);
-    canvas_->resize(DefaultWidth, DefaultHeight);
 }
 
 TfrmDBDesigner::~TfrmDBDesigner() = default;

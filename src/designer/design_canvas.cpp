@@ -6,7 +6,6 @@
 #include <QDropEvent>
 #include <QLineF>
 #include <QPainter>
-#include <QScrollArea>
 
 #include <cmath>
 
@@ -49,14 +48,14 @@ QList<TfrmDBTable*> DesignCanvas::boxes() const
 
 void DesignCanvas::fitToBoxes()
 {
+    // The scroll box stretches the canvas over its viewport and scrolls when
+    // the boxes reach further.
     QRect used;
     for (const TfrmDBTable* box : boxes())
         used |= box->geometry();
-    QSize size = used.isNull() ? QSize() : QSize(used.right() + 20, used.bottom() + 20);
-    if (auto* area = qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
-        size = size.expandedTo(area->viewport()->size());
-    if (size != this->size())
-        resize(size);
+    const QSize size = used.isNull() ? QSize() : QSize(used.right() + 20, used.bottom() + 20);
+    if (size != minimumSize())
+        setMinimumSize(size);
     update();
 }
 

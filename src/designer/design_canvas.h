@@ -22,7 +22,7 @@ public:
 
     // The boxes on the canvas, in the order they were made.
     QList<TfrmDBTable*> boxes() const;
-    // Grows the canvas to hold every box; a box change calls it.
+    // Makes the canvas at least as large as the boxes reach; a box change calls it.
     void fitToBoxes();
 
     // The pairs of boxes a line joins: (the referring box, the referred box).

@@ -209,6 +209,12 @@ TEST_F(DesignerWindowTest, DroppedTablesAreDescribedFromTheirOwnDatabaseAndJoine
         EXPECT_EQ(to, window->boxes()[1]);
     }
 
+    // The canvas reaches as far as the boxes, and the lines follow a moved box.
+    window->boxes()[2]->move(1500, 1200);
+    EXPECT_GE(window->canvas()->width(), 1500 + TfrmDBTable::DefaultWidth);
+    EXPECT_GE(window->canvas()->height(), 1200 + TfrmDBTable::DefaultHeight);
+    EXPECT_EQ(window->canvas()->foreignKeyLines().size(), 2);
+
     // Both orders boxes share one table file.
     window->acSaveExecute();
     EXPECT_TRUE(prompter.prompts().empty());
