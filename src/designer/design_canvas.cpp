@@ -56,6 +56,9 @@ void DesignCanvas::fitToBoxes()
     const QSize size = used.isNull() ? QSize() : QSize(used.right() + 20, used.bottom() + 20);
     if (size != minimumSize())
         setMinimumSize(size);
+    // The scroll box lays the canvas out later; a box may need the room now.
+    if (!size.isEmpty() && (width() < size.width() || height() < size.height()))
+        resize(this->size().expandedTo(size));
     update();
 }
 

@@ -86,6 +86,9 @@ protected:
         hooks.services.selectedTreeNode = [this] { return selected; };
         hooks.services.onDesignWindowClose = [this](QMdiSubWindow* window) { closed << window; };
         commands = std::make_unique<designer::DesignCommands>(std::move(hooks));
+        // Shown, as in the program: a hidden box is told of its moves only when it shows.
+        area.resize(1200, 900);
+        area.show();
     }
 
     void TearDown() override
@@ -211,6 +214,7 @@ TEST_F(DesignerWindowTest, DroppedTablesAreDescribedFromTheirOwnDatabaseAndJoine
 
     // The canvas reaches as far as the boxes, and the lines follow a moved box.
     window->boxes()[2]->move(1500, 1200);
+    QApplication::processEvents();
     EXPECT_GE(window->canvas()->width(), 1500 + TfrmDBTable::DefaultWidth);
     EXPECT_GE(window->canvas()->height(), 1200 + TfrmDBTable::DefaultHeight);
     EXPECT_EQ(window->canvas()->foreignKeyLines().size(), 2);
@@ -300,8 +304,6 @@ TEST_F(DesignerWindowTest, NewTableWithNoServerShowsTheErrorAndMakesTheBoxAllThe
 
 TEST_F(DesignerWindowTest, SavedDesignOpensAgainWithItsBoxesAndNoPasswordInAnyFile)
 {
-    area.resize(1200, 900);
-    area.show();
     newDesign = sandboxDesign("roundtrip");
     commands->acNewDBDesignExecute();
     ASSERT_EQ(area.subWindowList().size(), 1);
