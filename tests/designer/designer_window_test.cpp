@@ -85,6 +85,10 @@ protected:
         hooks.services.navigator = &nav;
         hooks.services.selectedTreeNode = [this] { return selected; };
         hooks.services.onDesignWindowClose = [this](QMdiSubWindow* window) { closed << window; };
+        hooks.services.editProperties = [this](const DesignValues& current) {
+            shownProperties = current;
+            return properties;
+        };
         commands = std::make_unique<designer::DesignCommands>(std::move(hooks));
         // Shown, as in the program: a hidden box is told of its moves only when it shows.
         area.resize(1200, 900);
@@ -142,6 +146,8 @@ protected:
     TreeNode* tablesNode = nullptr;
     TreeNode* selected = nullptr;
     std::optional<DesignValues> newDesign;
+    std::optional<DesignValues> properties;      // what the properties dialog answers
+    std::optional<DesignValues> shownProperties; // what it was shown
     QStringList entries;
     QList<QMdiSubWindow*> entryWindows;
     QList<QMdiSubWindow*> closed;
@@ -493,6 +499,37 @@ TEST_F(DesignerWindowTest, SaveAsWritesUnderTheNewNameAndRenamesTheWindow)
     }
     EXPECT_FALSE(QFileInfo::exists(designer::DesignsFolder() + "first.dbd.tmp"));
     EXPECT_EQ(entries, (QStringList{"TornquilDesigner - taken (3)", "TornquilDesigner - second (3)"}));
+}
+
+TEST_F(DesignerWindowTest, PropertiesChangeTheDesignValuesTheNextCheckUses)
+{
+    TfrmDBDesigner* window = commands->OpenNewDesign(sandboxDesign("props"));
+    prompter.answerText("fresh");
+    window->acAddTableExecute();
+    ASSERT_TRUE(window->connection().isOpen());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    window->acPropertiesExecute();
+    EXPECT_EQ(shownProperties, sandboxDesign("props"));
+    EXPECT_EQ(window->design(), sandboxDesign("props"));
+
+    properties = sandboxDesign("renamed");
+    properties->Host = "127.0.0.1";
+    properties->Port = "1";
+    window->acPropertiesExecute();
+    EXPECT_EQ(window->design(), *properties);
+    EXPECT_EQ(window->windowTitle(), "TornquilDesigner - renamed");
+    EXPECT_EQ(entries.last(), "TornquilDesigner - renamed (3)");
+    prompter.answerText("orders");
+    window->acAddTableExecute();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].startsWith("ERROR!\r\n\r\n"));
+    EXPECT_EQ(window->boxes().back()->values().TablePort, "1");
+
+    properties->Name = "a/b";
+    window->acPropertiesExecute();
+    EXPECT_EQ(prompter.messages().last(), "Empty name or illegal character in name!!");
+    EXPECT_EQ(window->design().Name, "renamed");
 }
 
 TEST_F(DesignerWindowTest, PrintDrawsTheCanvasOnThePage)
