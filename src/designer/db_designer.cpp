@@ -1,9 +1,9 @@
 #include "designer/db_designer.h"
 
 #include "db/db_error.h"
+#include "designer/db_table.h"
 #include "designer/design_canvas.h"
 #include "designer/design_passwords.h"
-#include "designer/db_table.h"
 #include "store/password_store.h"
 #include "tree/navigator.h"
 #include "tree/node_objects.h"
@@ -209,8 +209,8 @@ bool TfrmDBDesigner::openConnection()
 {
     if (!passwordKnown_) {
         const std::optional<QString> answer = ui::prompter().textInput(
-            QStringLiteral("Password for %1@%2 (%3)").arg(design_.User, design_.Host, design_.Name), QString(),
-            true);
+            QStringLiteral("Password for %1@%2 (%3)").arg(design_.User, design_.Host, design_.Name),
+            QString(), true);
         if (!answer)
             return false;
         design_.Pass = *answer;
@@ -248,8 +248,9 @@ void TfrmDBDesigner::NewTableBox()
         if (!openConnection())
             return;
         if (TableExists(connection_, design_.Database, *name)) {
-            ui::prompter().warning(QStringLiteral("Table with name [%1] allready exists on host [%2] in database [%3]!")
-                                       .arg(*name, design_.Host, design_.Database));
+            ui::prompter().warning(
+                QStringLiteral("Table with name [%1] allready exists on host [%2] in database [%3]!")
+                    .arg(*name, design_.Host, design_.Database));
             return;
         }
     } catch (const db::DbError& e) {
@@ -258,7 +259,8 @@ void TfrmDBDesigner::NewTableBox()
     // New boxes step down from the top left corner.
     const int step = int(boxes_.size() % 10) * 16;
     TableBoxValues values = designTableValues(*name);
-    values.geometry = QRect(QPoint(8 + step, 8 + step), QSize(TfrmDBTable::DefaultWidth, TfrmDBTable::DefaultHeight));
+    values.geometry =
+        QRect(QPoint(8 + step, 8 + step), QSize(TfrmDBTable::DefaultWidth, TfrmDBTable::DefaultHeight));
     addBox(values);
 }
 
@@ -292,7 +294,8 @@ void TfrmDBDesigner::acSaveExecute()
 
 void TfrmDBDesigner::acSaveAsExecute()
 {
-    const std::optional<QString> name = ui::prompter().textInput(QStringLiteral("Save DB design as"), design_.Name);
+    const std::optional<QString> name =
+        ui::prompter().textInput(QStringLiteral("Save DB design as"), design_.Name);
     if (!name)
         return;
     if (!IsValidDesignName(*name)) {

@@ -61,8 +61,8 @@ TfrmDBTable::TfrmDBTable(QWidget* canvas) : QFrame(canvas), title_(new QLabel), 
     headerFont.setBold(true);
     grid_->horizontalHeader()->setFont(headerFont);
     grid_->setColumnCount(GridColumnCount);
-    grid_->setHorizontalHeaderLabels(
-        {QString(), QStringLiteral("Field"), QStringLiteral("Type"), QStringLiteral("Primary"), QStringLiteral("Key")});
+    grid_->setHorizontalHeaderLabels({QString(), QStringLiteral("Field"), QStringLiteral("Type"),
+                                      QStringLiteral("Primary"), QStringLiteral("Key")});
     grid_->verticalHeader()->hide();
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);

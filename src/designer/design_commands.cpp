@@ -57,8 +57,9 @@ void DesignCommands::acNewDBDesignExecute()
 
 void DesignCommands::acOpenDBDesignExecute()
 {
-    const std::optional<QString> path = ui::prompter().openFile(
-        QStringLiteral("Load DB Design"), DesignsFolder(), QStringLiteral("Tornquil DB Design (*.dbd *.DBD)"));
+    const std::optional<QString> path =
+        ui::prompter().openFile(QStringLiteral("Load DB Design"), DesignsFolder(),
+                                QStringLiteral("Tornquil DB Design (*.dbd *.DBD)"));
     if (path)
         OpenDesignFile(*path);
 }

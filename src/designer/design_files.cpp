@@ -20,9 +20,9 @@ const QString kError = QStringLiteral("ERROR");
 
 // The keys of one box in the order they are written and read.
 const std::array<QString, 11> kBoxKeys = {
-    QStringLiteral("TableFile"), QStringLiteral("TableHost"),     QStringLiteral("TableDatabase"),
-    QStringLiteral("TableName"), QStringLiteral("TableUser"),     QStringLiteral("TablePassword"),
-    QStringLiteral("TablePort"), QStringLiteral("TableX"),        QStringLiteral("TableY"),
+    QStringLiteral("TableFile"), QStringLiteral("TableHost"), QStringLiteral("TableDatabase"),
+    QStringLiteral("TableName"), QStringLiteral("TableUser"), QStringLiteral("TablePassword"),
+    QStringLiteral("TablePort"), QStringLiteral("TableX"),    QStringLiteral("TableY"),
     QStringLiteral("TableW"),    QStringLiteral("TableH"),
 };
 
@@ -74,8 +74,8 @@ QString DesignsFolder()
 bool IsValidDesignName(const QString& name)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    return !name.isEmpty() &&
-           std::none_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c) || c < QChar(0x20); });
+    return !name.isEmpty() && std::none_of(name.begin(), name.end(),
+                                           [](QChar c) { return forbidden.contains(c) || c < QChar(0x20); });
 }
 
 QString TableKey(const QString& key, int index)
@@ -230,7 +230,8 @@ LoadedDesign LoadDesign(const QString& path)
         box.TableUser = l[4];
         box.TablePassword = l[5];
         box.TablePort = l[6];
-        box.geometry = QRect(integerOr(l[7], 1), integerOr(l[8], 1), integerOr(l[9], 70), integerOr(l[10], 1));
+        box.geometry =
+            QRect(integerOr(l[7], 1), integerOr(l[8], 1), integerOr(l[9], 70), integerOr(l[10], 1));
         QString error = QStringLiteral("Can't open the table file \"%1\"").arg(l[0]);
         const std::optional<store::BinaryTable> table =
             l[0].isEmpty() || l[0].contains(QChar()) ? std::nullopt : store::BinaryTable::read(l[0], &error);

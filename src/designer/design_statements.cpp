@@ -10,7 +10,8 @@ namespace designer {
 std::vector<DesignColumn> DescribeColumns(db::Connection& connection, const QString& database,
                                           const QString& table)
 {
-    const db::ResultSet rows = connection.select(QStringLiteral("describe ") + db::qualifiedName(database, table));
+    const db::ResultSet rows =
+        connection.select(QStringLiteral("describe ") + db::qualifiedName(database, table));
     std::vector<DesignColumn> columns;
     for (qsizetype r = 0; r < rows.rowCount(); ++r) {
         DesignColumn c;
@@ -38,10 +39,11 @@ std::vector<ForeignKeyColumn> ForeignKeys(db::Connection& connection, const QStr
         return {};
     }
     const db::ResultSet rows = connection.query(
-        QStringLiteral("select COLUMN_NAME, REFERENCED_TABLE_SCHEMA, REFERENCED_TABLE_NAME, "
-                       "REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE where TABLE_SCHEMA = %1 "
-                       "and TABLE_NAME = %2 and REFERENCED_TABLE_NAME is not null "
-                       "order by CONSTRAINT_NAME, ORDINAL_POSITION")
+        QStringLiteral(
+            "select COLUMN_NAME, REFERENCED_TABLE_SCHEMA, REFERENCED_TABLE_NAME, "
+            "REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE where TABLE_SCHEMA = %1 "
+            "and TABLE_NAME = %2 and REFERENCED_TABLE_NAME is not null "
+            "order by CONSTRAINT_NAME, ORDINAL_POSITION")
             .arg(schemaLiteral, tableLiteral));
     std::vector<ForeignKeyColumn> keys;
     for (qsizetype r = 0; r < rows.rowCount(); ++r)
@@ -51,10 +53,9 @@ std::vector<ForeignKeyColumn> ForeignKeys(db::Connection& connection, const QStr
 
 bool TableExists(db::Connection& connection, const QString& database, const QString& table)
 {
-    const db::ResultSet rows =
-        connection.select(QStringLiteral("show tables from %1 like %2")
-                              .arg(db::quoteIdentifier(database),
-                                   connection.quoteString(db::escapeLikePattern(table))));
+    const db::ResultSet rows = connection.select(
+        QStringLiteral("show tables from %1 like %2")
+            .arg(db::quoteIdentifier(database), connection.quoteString(db::escapeLikePattern(table))));
     for (qsizetype r = 0; r < rows.rowCount(); ++r) {
         if (rows.text(r, 0) == table)
             return true;

@@ -22,7 +22,8 @@ public:
     void setValues(const DesignValues& values);
 
     // Runs the dialog modally; nothing on Cancel.
-    static std::optional<DesignValues> ask(QWidget* parent, const QString& caption, const DesignValues& initial);
+    static std::optional<DesignValues> ask(QWidget* parent, const QString& caption,
+                                           const DesignValues& initial);
 
     QLineEdit* edName;
     QLineEdit* edIP;

@@ -81,8 +81,9 @@ TEST_F(DesignFilesTest, ThreeBoxesWriteElevenKeysEachInOrderAndNoPassword)
     EXPECT_EQ(ini.keys("General"), (QStringList{"Name", "Host", "Database", "User", "Pass", "Port"}));
     const QStringList keys = ini.keys("Tables");
     ASSERT_EQ(keys.size(), 33);
-    const QStringList order = {"TableFile", "TableHost", "TableDatabase", "TableName", "TableUser", "TablePassword",
-                               "TablePort", "TableX",    "TableY",        "TableW",    "TableH"};
+    const QStringList order = {"TableFile", "TableHost",     "TableDatabase", "TableName",
+                               "TableUser", "TablePassword", "TablePort",     "TableX",
+                               "TableY",    "TableW",        "TableH"};
     for (int i = 0; i < 33; ++i)
         EXPECT_EQ(keys[i], order[i % 11] + QString("00000%1").arg(i / 11));
     EXPECT_TRUE(keys.last().endsWith("000002"));
@@ -140,7 +141,8 @@ TEST_F(DesignFilesTest, SavingKeepsKeysItDoesNotWrite)
     writeAll(path, "[General]\nName=old\nComment=kept\n[Other]\nx=1\n");
     ASSERT_TRUE(designer::SaveDesign(path, design, {}, folder, nullptr));
     const store::IniFile ini = store::IniFile::load(path);
-    EXPECT_EQ(ini.keys("General"), (QStringList{"Name", "Comment", "Host", "Database", "User", "Pass", "Port"}));
+    EXPECT_EQ(ini.keys("General"),
+              (QStringList{"Name", "Comment", "Host", "Database", "User", "Pass", "Port"}));
     EXPECT_EQ(ini.value("General", "Name"), "shop");
     EXPECT_EQ(ini.value("Other", "x"), "1");
 }
@@ -239,8 +241,9 @@ TEST_F(DesignFilesTest, ATableFileThatCannotBeReadStopsTheLoadingAfterTheBoxesBe
         QByteArray text = "[General]\nName=n\nHost=h\nDatabase=d\nUser=u\nPass=\nPort=1\n[Tables]\n";
         int line = 0;
         for (const QString& file : c.files) {
-            for (const QString& value : {file, QString("h"), QString("d"), QString("t"), QString("u"), QString(),
-                                         QString("1"), QString("1"), QString("2"), QString("3"), QString("4")})
+            for (const QString& value :
+                 {file, QString("h"), QString("d"), QString("t"), QString("u"), QString(), QString("1"),
+                  QString("1"), QString("2"), QString("3"), QString("4")})
                 text += QString("k%1=%2\n").arg(line++).arg(value).toUtf8();
         }
         writeAll(path, text);
@@ -298,7 +301,8 @@ TEST(DesignNamesTest, NamesThatWouldLeaveTheDesignsFolderAreRefused)
 {
     for (const char* good : {"shop", "a.b", "with space", "..x"})
         EXPECT_TRUE(designer::IsValidDesignName(good)) << good;
-    for (const char* bad : {"", "a/b", "../up", "a\\b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a\nb"})
+    for (const char* bad :
+         {"", "a/b", "../up", "a\\b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a\nb"})
         EXPECT_FALSE(designer::IsValidDesignName(bad)) << bad;
     EXPECT_EQ(designer::TableKey("TableX", 0), "TableX000000");
     EXPECT_EQ(designer::TableKey("TableX", 12), "TableX000012");

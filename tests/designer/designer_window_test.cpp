@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QDirIterator>
-#include <QTemporaryDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -28,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -264,9 +264,10 @@ TEST_F(DesignerWindowTest, NewTableChecksTheNameExactlyOnTheDesignsServer)
         prompter.answerText(c.name);
         window->acAddTableExecute();
         if (c.exists) {
-            EXPECT_EQ(prompter.messages(),
-                      QStringList{QString("Table with name [%1] allready exists on host [%2] in database [%3]!")
-                                      .arg(c.name, test::sandbox().host, kDatabase)});
+            EXPECT_EQ(
+                prompter.messages(),
+                QStringList{QString("Table with name [%1] allready exists on host [%2] in database [%3]!")
+                                .arg(c.name, test::sandbox().host, kDatabase)});
         } else {
             EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
             ++boxes;
@@ -281,8 +282,8 @@ TEST_F(DesignerWindowTest, NewTableChecksTheNameExactlyOnTheDesignsServer)
     EXPECT_EQ(box->values().TablePort, QString::number(test::sandbox().port));
     // One connection for the window, opened by the first check.
     EXPECT_EQ(logged(window->connection(), "show tables").size(), 4);
-    EXPECT_TRUE(logged(window->connection(), "show tables").contains(
-        "show tables from " + quoted(kDatabase) + " like 'ord\\\\_rs'"));
+    EXPECT_TRUE(logged(window->connection(), "show tables")
+                    .contains("show tables from " + quoted(kDatabase) + " like 'ord\\\\_rs'"));
     EXPECT_EQ(window->canvas()->boxes().size(), 3);
 
     prompter.clear();
@@ -374,9 +375,10 @@ TEST_F(DesignerWindowTest, ADesignWhosePasswordIsUnknownAsksForItAtTheFirstCheck
     EXPECT_TRUE(prompter.prompts().empty());
     prompter.answerText("planned").answerText(test::sandbox().password);
     window->acAddTableExecute();
-    EXPECT_EQ(prompter.texts(), (QStringList{"Input new table name",
-                                             QString("Password for %1@%2 (nopass)")
-                                                 .arg(test::sandbox().user, test::sandbox().host)}));
+    EXPECT_EQ(prompter.texts(),
+              (QStringList{
+                  "Input new table name",
+                  QString("Password for %1@%2 (nopass)").arg(test::sandbox().user, test::sandbox().host)}));
     EXPECT_EQ(window->boxes().size(), 1u);
     EXPECT_TRUE(window->connection().isOpen());
 
@@ -430,7 +432,8 @@ TEST_F(DesignerWindowTest, OpeningAnIncompleteDesignShowsItsBoxesThenTheMessage)
     QTemporaryDir other;
     const QString path = other.path() + "/elsewhere.dbd";
     QString error;
-    ASSERT_TRUE(designer::SaveDesign(path, first->design(), first->boxValues(), designer::DesignsFolder(), &error));
+    ASSERT_TRUE(
+        designer::SaveDesign(path, first->design(), first->boxValues(), designer::DesignsFolder(), &error));
     store::IniFile ini = store::IniFile::load(path);
     ini.removeKey("General", "Port");
     ASSERT_TRUE(ini.save(path));
@@ -467,7 +470,10 @@ TEST_F(DesignerWindowTest, SaveAsWritesUnderTheNewNameAndRenamesTheWindow)
         QString caption;
     };
     const std::vector<Case> cases = {
-        {"cancelled", [&] { prompter.answerCancelInput(); }, {"Save DB design as"}, "TornquilDesigner - first"},
+        {"cancelled",
+         [&] { prompter.answerCancelInput(); },
+         {"Save DB design as"},
+         "TornquilDesigner - first"},
         {"path in the name",
          [&] { prompter.answerText("../first"); },
          {"Save DB design as", "Empty name or illegal character in name!!"},
@@ -480,7 +486,10 @@ TEST_F(DesignerWindowTest, SaveAsWritesUnderTheNewNameAndRenamesTheWindow)
          [&] { prompter.answerText("taken").answerOk(); },
          {"Save DB design as", "Overwrite existing?"},
          "TornquilDesigner - taken"},
-        {"a new name", [&] { prompter.answerText("second"); }, {"Save DB design as"}, "TornquilDesigner - second"},
+        {"a new name",
+         [&] { prompter.answerText("second"); },
+         {"Save DB design as"},
+         "TornquilDesigner - second"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,8 +27,8 @@ void writeTableFiles()
 {
     const std::vector<designer::DesignColumn> columns = {
         {1, QStringLiteral("id"), QStringLiteral("int(11)"), QStringLiteral("NO"), QString(), true, false},
-        {2, QStringLiteral("name"), QStringLiteral("varchar(20)"), QStringLiteral("YES"), QStringLiteral("x"), false,
-         false},
+        {2, QStringLiteral("name"), QStringLiteral("varchar(20)"), QStringLiteral("YES"), QStringLiteral("x"),
+         false, false},
     };
     FUZZ_CHECK(designer::ColumnsToTable(columns).write(scratchFolder() + QStringLiteral("t.dbt")));
     fuzz::writeFile(scratchFolder() + QStringLiteral("e.dbt"), {});
