@@ -65,7 +65,7 @@ bool IsValidDesignName(const QString& name);
 QString TableKey(const QString& key, int index);
 
 // The table file of a box: designsFolder + name + ".table." + host + "." +
-// database + "." + table + ".dbt". Separators, '%' and NUL in the parts are
+// database + "." + table + ".dbt". Separators, '%' and NUL in these names are
 // written as %2F, %5C, %25 and %00, so the file always lies in `designsFolder`.
 QString TableFilePath(const QString& designsFolder, const QString& designName, const TableBoxValues& box);
 

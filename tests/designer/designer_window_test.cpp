@@ -42,6 +42,7 @@ using tree::TreeNode;
 
 // Needs quoting everywhere it goes.
 const QString kDatabase = QStringLiteral("tq design`s");
+const QString kSakila = QStringLiteral("tq sakila");
 
 class DesignerWindowTest : public ::testing::Test, protected test::TreeWithWindows
 {
@@ -51,8 +52,10 @@ protected:
         saved_ = store::options();
         store::options().HideInactive = 0;
         admin = test::connectSandbox();
-        admin->execute("drop database if exists " + quoted(kDatabase));
-        admin->execute("create database " + quoted(kDatabase));
+        // The databases stay for the whole program: other test programs list
+        // the server's databases meanwhile.
+        admin->execute("create database if not exists " + quoted(kDatabase));
+        admin->execute("drop table if exists " + qualified("orders") + ", " + qualified("items"));
         admin->execute("create table " + qualified("items") + " (id int primary key, label varchar(20))");
         admin->execute("create table " + qualified("orders") +
                        " (id int primary key, customer varchar(40) default 'anon', item_id int not null,"
@@ -98,8 +101,14 @@ protected:
     void TearDown() override
     {
         area.closeAllSubWindows();
-        admin->executeQuiet("drop database if exists " + quoted(kDatabase));
         store::options() = saved_;
+    }
+
+    static void TearDownTestSuite()
+    {
+        auto admin = test::connectSandbox();
+        admin->executeQuiet("drop database if exists " + quoted(kDatabase));
+        admin->executeQuiet("drop database if exists " + quoted(kSakila));
     }
 
     static QString qualified(const QString& table) { return quoted(kDatabase) + '.' + quoted(table); }
@@ -559,9 +568,10 @@ TEST_F(DesignerWindowTest, SakilaFilmActorDesignDrawsBothForeignKeyLines)
     QFile file(QStringLiteral(TORNQUIL_SAKILA_SCHEMA));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString schema = QString::fromUtf8(file.readAll());
-    const QString sakila = "tq sakila";
-    admin->execute("drop database if exists " + quoted(sakila));
-    admin->execute("create database " + quoted(sakila));
+    const QString sakila = kSakila;
+    admin->execute("create database if not exists " + quoted(sakila));
+    admin->execute("drop table if exists " + quoted(sakila) + ".film_actor, " + quoted(sakila) + ".film, " +
+                   quoted(sakila) + ".actor, " + quoted(sakila) + ".language");
     auto sakilaConnection = test::connectSandbox(sakila);
     for (const QString name : {"language", "actor", "film", "film_actor"}) {
         const qsizetype start = schema.indexOf("CREATE TABLE " + name + " (");
@@ -569,7 +579,6 @@ TEST_F(DesignerWindowTest, SakilaFilmActorDesignDrawsBothForeignKeyLines)
         ASSERT_GE(start, 0) << name.toStdString();
         sakilaConnection->execute(schema.mid(start, end - start));
     }
-    nav.acRefreshDatabasesExecute();
     tree.setCurrentNode(serverNode);
     nav.acRefreshDatabasesExecute();
     TreeNode* database = childWithText(serverNode, sakila);
@@ -608,7 +617,6 @@ TEST_F(DesignerWindowTest, SakilaFilmActorDesignDrawsBothForeignKeyLines)
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).copy(area.geometry()).save(shot));
     }
     area.closeAllSubWindows();
-    admin->executeQuiet("drop database if exists " + quoted(sakila));
 }
 
 } // namespace
