@@ -274,6 +274,27 @@ TEST_F(MainWindowTest, UnreadableSettingsLinesAreReportedOnceAndKept)
     EXPECT_TRUE(after.contains("\ngarbage without an equals sign\nNote=int:33o6\n"));
 }
 
+// The Designer menu stays hidden unless the setting ShowDesigner is 1; its
+// commands then open designer windows.
+TEST_F(MainWindowTest, DesignerMenuShowsOnlyWhenShowDesignerIsOne)
+{
+    const std::vector<std::pair<std::optional<int>, bool>> cases = {
+        {std::nullopt, false}, {0, false}, {1, true}, {2, false}};
+    for (const auto& [value, visible] : cases) {
+        SCOPED_TRACE(value ? *value : -1);
+        store::options() = store::Options{};
+        store::SettingsStore settings(store::SettingsStore::defaultPath());
+        // The first case runs on the file as set up, without the value.
+        if (value) {
+            ASSERT_TRUE(settings.writeInt(QStringLiteral("Options"), QStringLiteral("ShowDesigner"), *value));
+        }
+        TfrmMain window;
+        EXPECT_EQ(window.menuDesigner()->menuAction()->isVisible(), visible);
+        EXPECT_EQ(window.menuDesigner()->actions().size(), 3);
+    }
+    EXPECT_TRUE(prompter.prompts().empty());
+}
+
 TEST_F(MainWindowTest, HistoryPaneStartsClosedAndCollectsLinesUntilCleared)
 {
     TfrmMain window;

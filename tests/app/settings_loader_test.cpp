@@ -107,6 +107,7 @@ std::vector<NamedValue> expectedDefaults(const QString& programFolder)
         {"ParamBegin", QStringLiteral("<P>")},
         {"ParamEnd", QStringLiteral("<\\P>")},
         {"FireReport", 1},
+        {"ShowDesigner", 0},
     };
 }
 
@@ -165,6 +166,7 @@ TEST_F(SettingsLoaderTest, StoredValuesAreReadWithoutRangeTests)
         {"ParamBegin", QStringLiteral("[["), [](const Options& o) { return Value(o.ParamBegin); }},
         {"ParamEnd", QStringLiteral("]]"), [](const Options& o) { return Value(o.ParamEnd); }},
         {"FireReport", 4, [](const Options& o) { return Value(o.FireReport); }},
+        {"ShowDesigner", 2, [](const Options& o) { return Value(o.ShowDesigner); }},
     };
     for (const Case& c : cases)
         store(QString::fromLatin1(c.name), c.stored);
@@ -212,7 +214,7 @@ TEST_F(SettingsLoaderTest, HandWrittenValuesWithoutATypeTagAreTakenAsTheSettings
     load(options);
 
     // The missing settings were added; every hand-written line stays as it was.
-    EXPECT_EQ(storedNames().size(), 11);
+    EXPECT_EQ(storedNames().size(), 12);
     const QList<QByteArray> after = fileBytes().split('\n');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
