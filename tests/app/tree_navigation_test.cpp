@@ -107,13 +107,17 @@ QStringList shopTableTexts()
 }
 
 // Other test programs create and drop databases of their own while this one
-// runs: the listing must hold every database the server had both before and
-// after it, in the server's order, and nothing the server never had.
+// runs, some of them again in every test: the listing must hold the server's
+// own and the sample databases, which no test drops, in the server's order,
+// and nothing the server had neither before nor after it.
 void expectDatabasesListed(const QStringList& listed, const QStringList& before, const QStringList& after)
 {
+    static const QStringList kNeverDropped = {
+        QStringLiteral("information_schema"), QStringLiteral("library"), QStringLiteral("mysql"),
+        QStringLiteral("performance_schema"), QStringLiteral("shop"), QStringLiteral("sys")};
     QStringList stable;
     for (const QString& name : before) {
-        if (after.contains(name))
+        if (after.contains(name) && kNeverDropped.contains(name))
             stable << name;
     }
     QStringList listedStable;
