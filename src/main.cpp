@@ -90,9 +90,9 @@ int main(int argc, char** argv)
     // into the program folder where the user has none of their own.
     const QStringList notCopied = store::copyShippedFiles(store::shippedFolder(), store::programFolder());
     if (!notCopied.isEmpty())
-        ui::prompter().error(QStringLiteral("Can't copy %1 into the program folder %2.")
-                                 .arg(notCopied.join(QStringLiteral(", ")),
-                                      QDir::toNativeSeparators(store::programFolder())));
+        ui::prompter().error(
+            QStringLiteral("Can't copy %1 into the program folder %2.")
+                .arg(notCopied.join(QStringLiteral(", ")), QDir::toNativeSeparators(store::programFolder())));
 
     app::TfrmMain window;
     window.show();

@@ -19,7 +19,8 @@ QString shippedFolderBeside(const QString& executableFolder)
 
 QString shippedFolder()
 {
-    return QCoreApplication::instance() ? shippedFolderBeside(QCoreApplication::applicationDirPath()) : QString();
+    return QCoreApplication::instance() ? shippedFolderBeside(QCoreApplication::applicationDirPath())
+                                        : QString();
 }
 
 QString shippedFile(const QString& name)

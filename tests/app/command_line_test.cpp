@@ -56,7 +56,10 @@ TEST(CommandLineParse, EachFormAsksForWhatItSays)
     };
     const Case cases[] = {
         {{}, Answer::Run, {}, {}},
-        {{"a.sql", "/data/b.sql", "sub/../c.sql"}, Answer::Run, {here("a.sql"), "/data/b.sql", here("c.sql")}, {}},
+        {{"a.sql", "/data/b.sql", "sub/../c.sql"},
+         Answer::Run,
+         {here("a.sql"), "/data/b.sql", here("c.sql")},
+         {}},
         {{"--layout", "work.lay", "x.sql"}, Answer::Run, {here("x.sql")}, here("work.lay")},
         {{"x.sql", "--layout=/l/work.lay"}, Answer::Run, {here("x.sql")}, "/l/work.lay"},
         // After "--" a file name may start with a dash.
@@ -173,12 +176,12 @@ TEST_F(CommandLineWindow, FilesThatCantBeReadSayWhyAndOpenNoWindow)
     line.layoutFile = files.filePath("missing.lay");
     app::ApplyCommandLine(window, line);
 
-    EXPECT_EQ(prompter.prompts(),
-              std::vector<Prompt>({
-                  {Kind::Error, "Can't read the layout file " + QDir::toNativeSeparators(line.layoutFile) + "."},
-                  {Kind::Error, "Can't load from file!"},
-                  {Kind::Error, "Can't load from file!"},
-              }));
+    EXPECT_EQ(prompter.prompts(), std::vector<Prompt>({
+                                      {Kind::Error, "Can't read the layout file " +
+                                                        QDir::toNativeSeparators(line.layoutFile) + "."},
+                                      {Kind::Error, "Can't load from file!"},
+                                      {Kind::Error, "Can't load from file!"},
+                                  }));
     const std::vector<sql::TfrmSql*> windows = sqlWindows(window);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0]->windowTitle(), "good.sql");
