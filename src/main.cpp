@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QIcon>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -73,6 +74,11 @@ int main(int argc, char** argv)
     nameApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Tornquil"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TORNQUIL_APP_ID));
+    // The icon of the desktop's theme where Tornquil is installed, else the
+    // same picture from the program's own resources.
+    Q_INIT_RESOURCE(logo);
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral(TORNQUIL_APP_ID), QIcon(QStringLiteral(":/tornquil.svg"))));
     // Read again now that the GUI has taken its own options (-platform...) out.
     const app::CommandLine commandLine = app::ParseCommandLine(QCoreApplication::arguments());
     if (answered(commandLine, exitCode))
