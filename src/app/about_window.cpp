@@ -1,6 +1,7 @@
 #include "app/about_window.h"
 
 #include "app/splash_window.h"
+#include "app/version.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +17,9 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     logo->setFixedSize(400, 100);
     logo->setPixmap(productLogo(logo->size(), this));
 
+    version_ = new QLabel(QStringLiteral("Version ") + QLatin1String(kVersion), this);
+    version_->setObjectName(QStringLiteral("lblVersion"));
+
     btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
     btnOk_->setDefault(true);
     connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
@@ -24,6 +28,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(16);
     layout->addWidget(logo, 0, Qt::AlignCenter);
+    layout->addWidget(version_, 0, Qt::AlignCenter);
     layout->addWidget(btnOk_, 0, Qt::AlignCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

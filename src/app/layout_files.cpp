@@ -280,6 +280,11 @@ void LayoutFiles::acLayoutLoadExecute()
     const QString path = WithLayoutExtension(*chosen);
     if (!QFileInfo(path).isFile())
         return;
+    LoadLayout(path);
+}
+
+void LayoutFiles::LoadLayout(const QString& path)
+{
     // Read before anything is closed: a file that can't be read changes nothing.
     bool read = false;
     const store::IniFile ini = store::IniFile::load(path, &read);

@@ -63,6 +63,9 @@ public:
 
     void acLayoutSaveExecute();
     void acLayoutLoadExecute();
+    // Loads the layout file `path` as Load layout does once the file is
+    // chosen; "Can't read the layout file ..." when it is missing or unreadable.
+    void LoadLayout(const QString& path);
 
     // Double-clicks the nodes along `object` (a NodePath) from the root's
     // children down; false when a node on the way is missing. `reached`, when

@@ -18,6 +18,7 @@
 #include "app/splash_window.h"
 #include "app/table_activity_file.h"
 #include "app/tree_view_controller.h"
+#include "app/version.h"
 #include "designer/design_commands.h"
 #include "designer/new_design_dialog.h"
 #include "dialogs/add_server_dialog.h"
@@ -90,7 +91,7 @@ private:
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent), tree_(new tree::ObjectTree(this)), settings_(store::SettingsStore::defaultPath())
 {
-    setWindowTitle(QStringLiteral("Tornquil"));
+    setWindowTitle(QStringLiteral("Tornquil ") + QLatin1String(kVersion));
     resize(1029, 765);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -113,7 +114,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     tableActivityFile_ = std::make_unique<TableActivityFile>(tableActivity_);
     createTreeNavigation();
     // Save layout and Load layout on the Window menu; a child of this window.
-    new LayoutFiles(*this);
+    layoutFiles_ = new LayoutFiles(*this);
 
     startUp();
 }

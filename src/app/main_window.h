@@ -47,6 +47,7 @@ namespace app {
 
 class ContextMenu;
 class HistoryPane;
+class LayoutFiles;
 class ObjectTreeView;
 class TableActivityFile;
 class TfrmSplash;
@@ -71,6 +72,8 @@ public:
     QSplitter* splitter() const { return splitter_; }
     QLabel* statusPanel(int i) const { return statusPanels_[i]; }
     WindowMenu& windowMenu() const { return *windowMenu_; }
+    // Save layout and Load layout of the Window menu.
+    LayoutFiles& layoutFiles() const { return *layoutFiles_; }
     QMenu* menuDesigner() const { return menuDesigner_; }
     tree::ServerRegistry& registry() const { return *registry_; }
     tree::TreeNavigator& navigator() const { return *navigator_; }
@@ -171,6 +174,7 @@ private:
     QSplitter* splitter_ = nullptr;
     QLabel* statusPanels_[2] = {};
     WindowMenu* windowMenu_ = nullptr;
+    LayoutFiles* layoutFiles_ = nullptr;
 
     QMenu* menuFile_ = nullptr;
     QMenu* menuDesigner_ = nullptr;

@@ -1,5 +1,6 @@
 #include "sql/sql_windows.h"
 
+#include "sql/saved_sql.h"
 #include "sql/sql_editor.h"
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
@@ -8,6 +9,7 @@
 #include "ui/prompter.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -124,6 +126,22 @@ TfrmSql* SqlWindows::OpenSqlText(tree::TreeNode* databaseNode, tree::TSQLsNode* 
     window->requestEditorHeight();
     if (run)
         window->acExecuteSqlExecute();
+    return window;
+}
+
+TfrmSql* SqlWindows::OpenSqlFile(const QString& path)
+{
+    const std::optional<QStringList> lines = ReadSqlFile(path);
+    if (!lines) {
+        ui::prompter().error(QStringLiteral("Can't load from file!"));
+        return nullptr;
+    }
+    TfrmSql* window = OpenNewSql(QString(), QFileInfo(path).fileName(), false);
+    window->editor()->setLines(*lines);
+    // The file's text is where the window starts: nothing to undo.
+    window->editor()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    window->editor()->placeCaret(0, 0);
+    window->editor()->rehighlight();
     return window;
 }
 

@@ -43,6 +43,10 @@ public:
     // `caption`; runs the text when `run`.
     TfrmSql* OpenSqlText(tree::TreeNode* databaseNode, tree::TSQLsNode* folder, const QString& caption,
                          const QString& text, bool run);
+    // The file `path` in a new window, as Open SQL file loads it, captioned
+    // with the file's name, on the database of the tree's current node (none
+    // at start-up). "Can't load from file!" and no window when it can't be read.
+    TfrmSql* OpenSqlFile(const QString& path);
     // A new empty window on `database` that saves into `folder` (a table
     // window's "New SQL"); no node and no Window-menu entry.
     TfrmSql* OpenSqlWindow(tree::TreeNode* databaseNode, tree::TSQLsNode* folder, const QString& caption);

@@ -157,7 +157,8 @@ TEST_F(MainWindowTest, StartUpShowsTheStoredServersUnderTheRoot)
     EXPECT_EQ(tree.data(tree.indexOf(root->child(0)), tree::ObjectTree::ImageRole).toInt(), 6);
     EXPECT_EQ(tree.data(tree.indexOf(root->child(1)), tree::ObjectTree::ImageRole).toInt(), 6);
     EXPECT_TRUE(window.treeView()->isExpanded(tree.indexOf(root)));
-    EXPECT_EQ(window.windowTitle(), "Tornquil");
+    // The version set in CMake, as the package and --version give it.
+    EXPECT_EQ(window.windowTitle(), "Tornquil " TORNQUIL_TEST_VERSION);
     EXPECT_TRUE(prompter.prompts().empty());
     // The settings were loaded, and the missing ones written back.
     EXPECT_TRUE(QDir(store::programFolder()).exists());
@@ -551,15 +552,18 @@ TEST_F(MainWindowTest, AboutBoxIsModalAndFreedAfterOk)
     showAndWait(window);
 
     QString caption;
+    QString version;
     bool modal = false;
     whenShown<app::TfrmAbout>([&](app::TfrmAbout* about) {
         caption = about->windowTitle();
+        version = about->lblVersion()->text();
         modal = QApplication::activeModalWidget() == about;
         about->btnOk()->click();
     });
     window.findChild<QAction*>(QStringLiteral("acAbout"))->trigger();
 
     EXPECT_EQ(caption, "About Tornquil");
+    EXPECT_EQ(version, "Version " TORNQUIL_TEST_VERSION);
     EXPECT_TRUE(modal);
     EXPECT_TRUE(window.findChildren<app::TfrmAbout*>().isEmpty());
 }
