@@ -3,6 +3,7 @@
 #include "designer/design_passwords.h"
 #include "store/password_store.h"
 #include "ui/icons.h"
+#include "ui/mdi_placement.h"
 #include "ui/prompter.h"
 
 #include <QDir>
@@ -70,9 +71,8 @@ TfrmDBDesigner* DesignCommands::createWindow()
     const QSize size = window->size();
     QMdiSubWindow* frame = hooks_.area->addSubWindow(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->resize(size.boundedTo(hooks_.area->viewport()->size()).expandedTo(QSize(200, 150)));
     frame->setWindowIcon(ui::imageIcon(WindowImage));
-    frame->show();
+    ui::showInside(hooks_.area, frame, size, QSize(200, 150));
     return window;
 }
 

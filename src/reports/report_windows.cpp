@@ -6,6 +6,7 @@
 #include "tree/node_windows.h"
 #include "tree/object_tree.h"
 #include "ui/icons.h"
+#include "ui/mdi_placement.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -83,13 +84,12 @@ TfrmReportEdit* ReportWindows::EditReport(tree::TreeNode* node)
         const QSize size = window->size();
         QMdiSubWindow* frame = services_.mdiArea->addSubWindow(window);
         frame->setAttribute(Qt::WA_DeleteOnClose);
-        frame->resize(size.boundedTo(services_.mdiArea->viewport()->size()).expandedTo(QSize(1, 1)));
         frame->setWindowIcon(ui::imageIcon(kReportImage));
         if (services_.tree)
             services_.tree->windows().add(frame, node, tree::WindowKind::Report);
         window->setReport(node);
         report->ReportShown = true;
-        frame->show();
+        ui::showInside(services_.mdiArea, frame, size);
         if (services_.tree)
             services_.tree->refreshImages();
         if (services_.addWindowMenuEntry)

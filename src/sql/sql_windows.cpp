@@ -6,6 +6,7 @@
 #include "tree/object_tree.h"
 #include "tree/tree_lookups.h"
 #include "ui/icons.h"
+#include "ui/mdi_placement.h"
 #include "ui/prompter.h"
 
 #include <QAction>
@@ -61,9 +62,8 @@ TfrmSql* SqlWindows::createWindow(const QString& caption)
     const QSize size = window->size();
     QMdiSubWindow* frame = area_->addSubWindow(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->resize(size.boundedTo(area_->viewport()->size()));
     frame->setWindowIcon(ui::imageIcon(kSqlImage));
-    frame->show();
+    ui::showInside(area_, frame, size);
     return window;
 }
 

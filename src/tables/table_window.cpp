@@ -11,6 +11,7 @@
 #include "tree/object_tree.h"
 #include "ui/busy_cursor.h"
 #include "ui/icons.h"
+#include "ui/mdi_placement.h"
 #include "ui/prompter.h"
 
 #include <QAction>
@@ -253,11 +254,8 @@ QMdiSubWindow* TfrmTable::showInArea()
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(ui::imageIcon(2));
         // Room for the toolbar and a screenful of rows, within the area.
-        const QSize room = services_.mdiArea->viewport()->size();
-        sub->resize(std::min(room.width(), kWindowSize.width()),
-                    std::min(room.height(), kWindowSize.height()));
-    }
-    if (sub)
+        ui::showInside(services_.mdiArea, sub, kWindowSize);
+    } else if (sub)
         sub->show();
     else
         show();

@@ -135,6 +135,34 @@ TEST_F(MainWindowSql, NewSqlAndSavedSqlWindowsInTheMainWindow)
     EXPECT_TRUE(window.windowMenu().entries().isEmpty());
 }
 
+TEST_F(MainWindowSql, NewWindowsStayInsideTheWindowArea)
+{
+    TfrmMain window;
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TreeNode* server = child(window.objectTree().root(), "Main");
+    doubleClick(window, server);
+    TreeNode* shop = child(server, "shop");
+    doubleClick(window, shop);
+    window.objectTree().setCurrentNode(child(shop, "sql"));
+
+    // The area places each new window where it overlaps the others least,
+    // which may be partly beyond its right or bottom edge; none may hang
+    // over them.
+    const QRect room = window.mdiArea()->viewport()->rect();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        window.contextMenu().action(QLatin1StringView("acNewSql"))->trigger();
+        QMdiSubWindow* frame = window.mdiArea()->subWindowList().last();
+        EXPECT_TRUE(room.contains(frame->geometry()))
+            << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->width() << "x"
+            << frame->height() << " in " << room.width() << "x" << room.height();
+        frame->resize(room.width() / 3, room.height() / 3);
+        frame->move(room.width() / 4 + 40 * i, room.height() / 4 + 30 * i);
+    }
+}
+
 TEST_F(MainWindowSql, DeleteSqlClosesItsWindowAndKeepsTheFileAside)
 {
     TfrmMain window;
