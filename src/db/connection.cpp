@@ -5,11 +5,18 @@
 
 #include "db/waiting.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -198,7 +205,9 @@ void Connection::fail()
     throw DbError(message, code);
 }
 
-void Connection::blocking(const QString& what, const std::function<void()>& work)
+void Connection::blocking(const QString& what, const std::function<void()>& work,
+                          const std::function<bool(const QObject*)>& inputTo,
+                          std::shared_ptr<std::atomic<bool>> cancelled)
 {
     if (busy_)
         throw DbError(QStringLiteral("The connection is busy with another statement."), 0);
@@ -208,9 +217,13 @@ void Connection::blocking(const QString& what, const std::function<void()>& work
     BlockingCall call;
     call.what = what;
     call.run = work;
+    call.inputTo = inputTo;
     // KILL QUERY on a side connection with the same login; the statement
     // then ends with the server's "interrupted" error.
-    call.interrupt = [host = host_, port = port_, user = user_, password = password_, live = live_] {
+    call.interrupt = [host = host_, port = port_, user = user_, password = password_, live = live_,
+                      cancelled] {
+        if (cancelled)
+            *cancelled = true;
         const unsigned long id = live->threadId;
         if (id == 0)
             return false;
@@ -229,7 +242,9 @@ void Connection::blocking(const QString& what, const std::function<void()>& work
     };
     // Where the server can't be told (the network is gone), the socket is
     // shut: the waiting call returns with "lost connection".
-    call.abort = [live = live_] {
+    call.abort = [live = live_, cancelled] {
+        if (cancelled)
+            *cancelled = true;
         const int socket = live->socket;
         if (socket >= 0)
             ::shutdown(socket, SHUT_RDWR);
@@ -291,12 +306,8 @@ void Connection::sendNow(const QString& sql)
     fail();
 }
 
-ResultSet Connection::readResult()
+std::vector<Field> Connection::readFields(MYSQL_RES* res)
 {
-    MYSQL_RES* res = mysql_use_result(handle_);
-    if (!res)
-        fail();
-    ResultSet result;
     const unsigned count = mysql_num_fields(res);
     const MYSQL_FIELD* raw = mysql_fetch_fields(res);
     std::vector<Field> fields;
@@ -315,7 +326,16 @@ ResultSet Connection::readResult()
         f.charset = raw[i].charsetnr;
         fields.push_back(std::move(f));
     }
-    result.setFields(std::move(fields));
+    return fields;
+}
+
+ResultSet Connection::readResult()
+{
+    MYSQL_RES* res = mysql_use_result(handle_);
+    if (!res)
+        fail();
+    ResultSet result;
+    result.setFields(readFields(res));
     while (MYSQL_ROW row = mysql_fetch_row(res))
         result.appendRow(row, mysql_fetch_lengths(res));
     const bool broken = mysql_errno(handle_) != 0;
@@ -368,17 +388,167 @@ StatementResult Connection::runNow(const QString& sql)
         out.affectedRows = affected == static_cast<my_ulonglong>(-1) ? 0 : affected;
     }
     drainResults();
+    out.rows.setPrimaryKeyColumns(primaryKeyOf(out.rows));
+    return out;
+}
 
+QStringList Connection::primaryKeyOf(const ResultSet& header)
+{
     bool hasKeyColumn = false;
-    for (const Field& f : out.rows.fields())
+    for (const Field& f : header.fields())
         hasKeyColumn = hasKeyColumn || f.isPrimaryKeyPart();
-    if (hasKeyColumn && !out.rows.sourceTable().isEmpty()) {
-        for (const IndexInfo& index : indexesNow(out.rows.sourceDatabase(), out.rows.sourceTable())) {
+    QStringList key;
+    if (hasKeyColumn && !header.sourceTable().isEmpty()) {
+        for (const IndexInfo& index : indexesNow(header.sourceDatabase(), header.sourceTable())) {
             if (index.primary)
-                out.rows.setPrimaryKeyColumns(index.columns);
+                key = index.columns;
         }
     }
-    return out;
+    return key;
+}
+
+// ---- streaming -------------------------------------------------------------------
+
+// Carries the blocks of a streaming read from the thread that reads them to
+// the thread that asked for them. The reader waits while a few blocks are
+// still to be taken, so a slow taker never makes the blocks pile up.
+class Connection::Handover : public std::enable_shared_from_this<Connection::Handover>
+{
+public:
+    explicit Handover(const TakeRows& take) : take_(&take), owner_(std::this_thread::get_id()) {}
+
+    // On the reading thread.
+    void deliver(ResultSet&& block)
+    {
+        if (std::this_thread::get_id() == owner_) {
+            (*take_)(std::move(block));
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return queue_.size() < kMaxQueued || closed_; });
+        if (closed_)
+            return;
+        queue_.push_back(std::move(block));
+        if (!posted_) {
+            posted_ = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [self = shared_from_this()] { self->drain(); },
+                Qt::QueuedConnection);
+        }
+    }
+
+    // On the asking thread: hands over what has come.
+    void drain()
+    {
+        while (true) {
+            std::deque<ResultSet> blocks;
+            {
+                std::lock_guard lock(mutex_);
+                blocks.swap(queue_);
+                posted_ = false;
+            }
+            room_.notify_all();
+            if (blocks.empty() || !take_)
+                return;
+            for (ResultSet& block : blocks)
+                (*take_)(std::move(block));
+        }
+    }
+
+    // On the asking thread, once the read has ended: nothing is taken after.
+    void close()
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        take_ = nullptr;
+        queue_.clear();
+        room_.notify_all();
+    }
+
+private:
+    static constexpr size_t kMaxQueued = 4;
+
+    const TakeRows* take_;
+    const std::thread::id owner_;
+    std::mutex mutex_;
+    std::condition_variable room_;
+    std::deque<ResultSet> queue_;
+    bool posted_ = false;
+    bool closed_ = false;
+};
+
+StreamEnd Connection::stream(const QString& sql, const TakeRows& take,
+                             const std::function<bool(const QObject*)>& inputTo)
+{
+    auto handover = std::make_shared<Handover>(take);
+    const auto closed = qScopeGuard([&] { handover->close(); });
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    StreamEnd end;
+    blocking(sql, [&] { end = streamNow(sql, *handover, *cancelled); }, inputTo, cancelled);
+    handover->drain();
+    return end;
+}
+
+StreamEnd Connection::streamNow(const QString& sql, Handover& handover, const std::atomic<bool>& cancelled)
+{
+    // A block goes early when its rows come slowly; the clock is read every
+    // so many rows only.
+    constexpr qint64 kSlowBlockMs = 100;
+    constexpr qsizetype kClockEvery = 64;
+
+    sendNow(sql);
+    StreamEnd end;
+    if (mysql_field_count(handle_) == 0) {
+        drainResults();
+        handover.deliver(ResultSet());
+        return end;
+    }
+    MYSQL_RES* res = mysql_use_result(handle_);
+    if (!res)
+        fail();
+    ResultSet header;
+    header.setFields(readFields(res));
+    ResultSet block = header;
+    bool first = true;
+    qsizetype limit = FirstBlockRows;
+    QElapsedTimer clock;
+    clock.start();
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        block.appendRow(row, mysql_fetch_lengths(res));
+        ++end.rows;
+        const qsizetype count = block.rowCount();
+        if (count >= limit || (count % kClockEvery == 0 && clock.elapsed() >= kSlowBlockMs)) {
+            handover.deliver(std::move(block));
+            block = header;
+            first = false;
+            limit = BlockRows;
+            clock.restart();
+        }
+    }
+    const unsigned code = mysql_errno(handle_);
+    if (code != 0 && !cancelled) {
+        mysql_free_result(res);
+        fail();
+    }
+    if (first || block.rowCount() > 0)
+        handover.deliver(std::move(block));
+    if (code != 0) {
+        // Cancelled: the rows that came stay; the connection goes on unless
+        // it was cut.
+        end.stopped = true;
+        lastError_ = fromLatin(mysql_error(handle_));
+        lastErrorCode_ = code;
+        mysql_free_result(res);
+        if (isConnectionLost(code))
+            close();
+        else
+            drainResults();
+        return end;
+    }
+    mysql_free_result(res);
+    drainResults();
+    end.primaryKey = primaryKeyOf(header);
+    return end;
 }
 
 ResultSet Connection::select(const QString& sql)

@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 
+class QObject;
 struct st_mysql;
+struct st_mysql_res;
 
 namespace db {
 
@@ -21,6 +23,16 @@ struct StatementResult
     bool hasRows = false;      // the statement returned a result set (SELECT, SHOW, DESC, ...)
     uint64_t affectedRows = 0; // rows changed by a statement without a result set
     ResultSet rows;
+};
+
+// How a streaming read (Connection::stream) ended.
+struct StreamEnd
+{
+    qsizetype rows = 0;  // rows handed over
+    bool stopped = false; // the user cancelled before the last row arrived
+    // The source table's primary-key columns, for results with a primary-key
+    // column (as ResultSet::primaryKeyColumns after run()).
+    QStringList primaryKey;
 };
 
 // One index of a table as SHOW INDEX describes it; columns in key order.
@@ -92,6 +104,24 @@ public:
     // Strict: sends `sql`, which must return rows.
     ResultSet select(const QString& sql);
 
+    // Strict, streaming: sends `sql` and reads its rows as the server sends
+    // them (the client library's streaming read, off the GUI thread), handing
+    // them to `take` on the calling thread in blocks, in order. The first
+    // block carries the fields and comes with the first FirstBlockRows rows
+    // (or sooner when rows come slowly, or at the end); every later block
+    // has rows. A statement without rows hands over one empty block without
+    // fields. While it runs the user's input goes on to the receivers
+    // `inputTo` lets through (nothing else); the waiting window's Cancel ends
+    // the fetch (KILL QUERY): the rows handed over stay, the result says
+    // stopped, and the connection is ready for the next statement. Other
+    // failures throw DbError as run() does, after some rows may have been
+    // handed over.
+    using TakeRows = std::function<void(ResultSet&& block)>;
+    StreamEnd stream(const QString& sql, const TakeRows& take,
+                     const std::function<bool(const QObject*)>& inputTo = {});
+    static constexpr qsizetype FirstBlockRows = 100;
+    static constexpr qsizetype BlockRows = 16384;
+
     // Quiet.
     uint64_t executeQuiet(const QString& sql) noexcept;
     // Row query.
@@ -135,13 +165,21 @@ private:
     std::vector<IndexInfo> indexesNow(const QString& database, const QString& table);
     void sendNow(const QString& sql);
     ResultSet readResult();
+    static std::vector<Field> readFields(st_mysql_res* res);
+    class Handover;
+    StreamEnd streamNow(const QString& sql, Handover& handover, const std::atomic<bool>& cancelled);
+    QStringList primaryKeyOf(const ResultSet& header);
     // Reads what is left of the statement's results, so the connection stays in step.
     void drainResults();
     void reopenNow();
     bool closedByServer() const;
     QString currentSchema() const;
     // Runs `work` through runBlocking, one call at a time on this connection.
-    void blocking(const QString& what, const std::function<void()>& work);
+    // With `inputTo`, the user's input to those receivers goes on meanwhile;
+    // a Cancel sets `cancelled` before it interrupts the statement.
+    void blocking(const QString& what, const std::function<void()>& work,
+                  const std::function<bool(const QObject*)>& inputTo = {},
+                  std::shared_ptr<std::atomic<bool>> cancelled = {});
     [[noreturn]] void fail();
 
     st_mysql* handle_ = nullptr;

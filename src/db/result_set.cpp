@@ -84,8 +84,7 @@ QByteArrayView ResultSet::raw(qsizetype row, int column) const
     const size_t cell = cellIndex(row, column);
     const uint32_t end = cellEnd_[cell] & ~NullBit;
     const uint32_t begin = column == 0 ? 0 : (cellEnd_[cell - 1] & ~NullBit);
-    const uint64_t start = rowStart_[size_t(row)];
-    return QByteArrayView(chunks_[size_t(start >> 32)].data() + (start & 0xffffffffu) + begin,
+    return QByteArrayView(chunks_[chunkOf(row)].data() + rowStart_[size_t(row)] + begin,
                           qsizetype(end - begin));
 }
 
@@ -125,30 +124,27 @@ size_t ResultSet::storageBytes() const
     size_t bytes = 0;
     for (const auto& c : chunks_)
         bytes += c.capacity();
-    return bytes + rowStart_.capacity() * sizeof(uint64_t) + cellEnd_.capacity() * sizeof(uint32_t);
+    return bytes + rowStart_.capacity() * sizeof(uint32_t) + cellEnd_.capacity() * sizeof(uint32_t) +
+           chunkFirstRow_.capacity() * sizeof(qsizetype);
 }
 
 void ResultSet::setFields(std::vector<Field> fields)
 {
     fields_ = std::move(fields);
     chunks_.clear();
+    chunkFirstRow_.clear();
     cellEnd_.clear();
-    rowStart_.assign(1, 0);
+    rowStart_.clear();
 }
 
 void ResultSet::reserveRows(size_t rows)
 {
-    rowStart_.reserve(rows + 1);
+    rowStart_.reserve(rows);
     cellEnd_.reserve(rows * fields_.size());
 }
 
-void ResultSet::appendRow(const char* const* values, const unsigned long* lengths)
+std::vector<char>& ResultSet::chunkFor(size_t length)
 {
-    if (rowStart_.empty())
-        rowStart_.push_back(0);
-    size_t length = 0;
-    for (size_t i = 0; i < fields_.size(); ++i)
-        length += values[i] ? lengths[i] : 0;
     if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < length) {
         // Chunks double from a few KiB up to ChunkSize, so a small result
         // stays small and a big one never copies what it has read.
@@ -156,9 +152,23 @@ void ResultSet::appendRow(const char* const* values, const unsigned long* length
         const size_t next = std::min(ChunkSize, std::max(FirstChunkSize, previous * 2));
         chunks_.emplace_back();
         chunks_.back().reserve(std::max(next, length));
-        rowStart_.back() = uint64_t(chunks_.size() - 1) << 32;
+        chunkFirstRow_.push_back(rowCount());
     }
-    std::vector<char>& chunk = chunks_.back();
+    return chunks_.back();
+}
+
+size_t ResultSet::chunkOf(qsizetype row) const
+{
+    return size_t(std::upper_bound(chunkFirstRow_.begin(), chunkFirstRow_.end(), row) - chunkFirstRow_.begin()) - 1;
+}
+
+void ResultSet::appendRow(const char* const* values, const unsigned long* lengths)
+{
+    size_t length = 0;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        length += values[i] ? lengths[i] : 0;
+    std::vector<char>& chunk = chunkFor(length);
+    rowStart_.push_back(uint32_t(chunk.size()));
     uint32_t end = 0;
     for (size_t i = 0; i < fields_.size(); ++i) {
         if (values[i] == nullptr) {
@@ -169,7 +179,32 @@ void ResultSet::appendRow(const char* const* values, const unsigned long* length
         end += uint32_t(lengths[i]);
         cellEnd_.push_back(end);
     }
-    rowStart_.push_back((uint64_t(chunks_.size() - 1) << 32) | chunk.size());
+}
+
+void ResultSet::append(const ResultSet& block)
+{
+    if (block.fields_.size() != fields_.size())
+        throw std::invalid_argument("appended rows have other fields");
+    const qsizetype rows = block.rowCount();
+    if (rows == 0)
+        return;
+    const size_t columns = fields_.size();
+    size_t blockChunk = 0;
+    for (qsizetype row = 0; row < rows; ++row) {
+        while (blockChunk + 1 < block.chunkFirstRow_.size() && block.chunkFirstRow_[blockChunk + 1] <= row)
+            ++blockChunk;
+        const size_t firstCell = size_t(row) * columns;
+        // Cell ends are relative to the row's start, so they copy as they are.
+        const size_t length = columns == 0 ? 0 : (block.cellEnd_[firstCell + columns - 1] & ~NullBit);
+        std::vector<char>& chunk = chunkFor(length);
+        rowStart_.push_back(uint32_t(chunk.size()));
+        if (length) {
+            const char* from = block.chunks_[blockChunk].data() + block.rowStart_[size_t(row)];
+            chunk.insert(chunk.end(), from, from + length);
+        }
+        for (size_t c = 0; c < columns; ++c)
+            cellEnd_.push_back(block.cellEnd_[firstCell + c]);
+    }
 }
 
 } // namespace db

@@ -35,9 +35,9 @@ struct Field
 };
 
 // A whole result read into memory. Rows are kept compactly: the bytes of
-// every cell of every row in a few large chunks, one 64-bit start per row and
-// one 32-bit end offset per cell (relative to the row start, top bit set for
-// NULL).
+// every cell of every row in a few large chunks, one 32-bit start per row
+// (within its chunk) and one 32-bit end offset per cell (relative to the row
+// start, top bit set for NULL); each chunk knows its first row.
 // Cells are converted to text only when asked for.
 class ResultSet
 {
@@ -51,7 +51,7 @@ public:
     // Index of the field labelled `name` (case-insensitive), or -1.
     int fieldIndex(const QString& name) const;
 
-    qsizetype rowCount() const { return rowStart_.empty() ? 0 : qsizetype(rowStart_.size()) - 1; }
+    qsizetype rowCount() const { return qsizetype(rowStart_.size()); }
     bool isEmpty() const { return rowCount() == 0; }
 
     bool isNull(qsizetype row, int column) const;
@@ -81,20 +81,29 @@ public:
     void reserveRows(size_t rows);
     // Appends one row; `values[i]` is nullptr for NULL.
     void appendRow(const char* const* values, const unsigned long* lengths);
+    // Appends every row of `block`, which has the same fields (a streaming
+    // read hands its rows over in blocks). The cell bytes are copied into
+    // this result's chunks, so the block can go right after.
+    void append(const ResultSet& block);
 
 private:
     size_t cellIndex(qsizetype row, int column) const;
+    // Room for `length` more bytes in the last chunk, for the row about to
+    // be appended; a new chunk when needed.
+    std::vector<char>& chunkFor(size_t length);
+    // The chunk that holds `row`.
+    size_t chunkOf(qsizetype row) const;
 
     static constexpr uint32_t NullBit = 0x80000000u;
 
     std::vector<Field> fields_;
     // Cell bytes, row after row, in chunks; a row never crosses a chunk and a
-    // chunk never grows past its reserve (so it is never copied). Row starts
-    // hold the chunk number in their top 32 bits.
+    // chunk never grows past its reserve (so it is never copied).
     static constexpr size_t FirstChunkSize = size_t(4) << 10;
     static constexpr size_t ChunkSize = size_t(8) << 20;
     std::vector<std::vector<char>> chunks_;
-    PodBuffer<uint64_t> rowStart_;
+    std::vector<qsizetype> chunkFirstRow_; // per chunk, ascending
+    PodBuffer<uint32_t> rowStart_;         // per row, within its chunk
     PodBuffer<uint32_t> cellEnd_;
     QStringList primaryKey_;
 };

@@ -313,7 +313,10 @@ void runBlocking(const BlockingCall& call)
     }
     if (!done) {
         CallWait wait(state, call, operation);
-        g_ui->waitFor(wait);
+        if (call.inputTo)
+            g_ui->waitAlongside(wait, call.inputTo);
+        else
+            g_ui->waitFor(wait);
         std::unique_lock lock(state->mutex);
         state->changed.wait(lock, [&] { return state->done; });
         state->wake = nullptr;

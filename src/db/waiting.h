@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace db {
 
 // A blocking client call the program is waiting for, as a waiting window sees
@@ -36,6 +38,15 @@ public:
     virtual void waitFor(Wait& wait) = 0;
     // Between two statements of a long operation: paints and takes a Cancel.
     virtual void between(Wait& operation) = 0;
+    // Like waitFor, but the program goes on taking input meant for the
+    // receivers `accepts` lets through (a grid scrolling through rows that
+    // stream in); the rest of the program's input is held back. The waiting
+    // window comes up as in waitFor, without holding those receivers back.
+    virtual void waitAlongside(Wait& wait, const std::function<bool(const QObject*)>& accepts)
+    {
+        (void)accepts;
+        waitFor(wait);
+    }
     // The long operation is over: its window goes.
     virtual void operationEnded() = 0;
     // A statement sent without a word on failure could not reach the server.
@@ -56,6 +67,9 @@ struct BlockingCall
     std::function<void()> run;
     std::function<bool()> interrupt;
     std::function<void()> abort;
+    // Set: the user's input to these receivers goes on while the call runs
+    // (WaitUi::waitAlongside).
+    std::function<bool(const QObject*)> inputTo;
 };
 
 // Carries out `call.run` so that the program keeps painting while it blocks:

@@ -37,6 +37,53 @@ QString elapsedText(qint64 milliseconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Holds back the user's input except to what the caller lets through, the
+// waiting window and popup menus.
+class InputGate : public QObject
+{
+public:
+    InputGate(const std::function<bool(const QObject*)>& accepts, const QWidget* window)
+        : accepts_(accepts), window_(window)
+    {}
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (!isUserInput(event->type()) || accepts_(receiver))
+            return false;
+        if (const auto* widget = qobject_cast<const QWidget*>(receiver)) {
+            const QWidget* top = widget->window();
+            if (top == window_ || top->windowType() == Qt::Popup)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const std::function<bool(const QObject*)>& accepts_;
+    const QWidget* window_;
+};
+
 } // namespace
 
 // ---- the window -----------------------------------------------------------------
@@ -176,6 +223,42 @@ void GuiWaitUi::waitFor(db::Wait& wait)
     hideUnlessInOperation();
 }
 
+void GuiWaitUi::waitAlongside(db::Wait& wait, const std::function<bool(const QObject*)>& accepts)
+{
+    if (!alongside_) {
+        alongside_ = std::make_unique<WaitWindow>();
+        alongside_->setWindowModality(Qt::NonModal);
+    }
+    WaitWindow* window = alongside_.get();
+    // A long operation's window would hold the grid back; this one stands for it.
+    if (window_ && window_->isVisible())
+        window_->hide();
+    InputGate gate(accepts, window);
+    qApp->installEventFilter(&gate);
+
+    QEventLoop loop;
+    wait.onFinished([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    const QMetaObject::Connection cancel =
+        QObject::connect(window, &WaitWindow::cancelRequested, window, [window, &wait] {
+            wait.cancel();
+            window->update(wait);
+        });
+    QTimer ticker;
+    ticker.setInterval(kTickMs);
+    QObject::connect(&ticker, &QTimer::timeout, window, [window, &wait] {
+        if (wait.elapsed() >= kShowAfterMs && !wait.finished())
+            window->showFor(wait);
+    });
+    ticker.start();
+    while (!wait.finished())
+        loop.exec();
+    ticker.stop();
+    wait.onFinished(nullptr);
+    QObject::disconnect(cancel);
+    window->hide();
+    qApp->removeEventFilter(&gate);
+}
+
 void GuiWaitUi::between(db::Wait& operation)
 {
     inOperation_ = true;
@@ -204,7 +287,9 @@ void GuiWaitUi::connectionTrouble(const QString& message)
 
 WaitWindow* GuiWaitUi::visibleWindow() const
 {
-    return window_ && window_->isVisible() ? window_.get() : nullptr;
+    if (window_ && window_->isVisible())
+        return window_.get();
+    return alongside_ && alongside_->isVisible() ? alongside_.get() : nullptr;
 }
 
 InstalledWaitUi::InstalledWaitUi() : previous_(db::waitUi())

@@ -52,11 +52,15 @@ public:
     ~GuiWaitUi() override;
 
     void waitFor(db::Wait& wait) override;
+    // The window comes up without modality; input goes on to what `accepts`
+    // lets through, to this window and to popup menus, and nowhere else.
+    void waitAlongside(db::Wait& wait, const std::function<bool(const QObject*)>& accepts) override;
     void between(db::Wait& operation) override;
     void operationEnded() override;
     void connectionTrouble(const QString& message) override;
 
-    // The window while it is shown, else nullptr.
+    // The window while it is shown, else nullptr (the one of waitAlongside
+    // when only that one is up).
     WaitWindow* visibleWindow() const;
 
 private:
@@ -64,6 +68,7 @@ private:
     void hideUnlessInOperation();
 
     std::unique_ptr<WaitWindow> window_;
+    std::unique_ptr<WaitWindow> alongside_;
     QTimer* ticker_ = nullptr;
     db::Wait* current_ = nullptr;
     bool inOperation_ = false;

@@ -125,7 +125,8 @@ int GridView::captionWidth(const QString& caption)
 
 void GridView::bestFit()
 {
-    if (!model())
+    // Widths come from the whole result, so they wait for its last row.
+    if (!model() || (resultModel() && resultModel()->isFetching()))
         return;
     const int rows = model()->rowCount();
     std::set<int> sample;
@@ -221,25 +222,28 @@ QMenu* GridView::createHeaderMenu(int section)
     auto* menu = new QMenu(this);
     ResultModel* m = resultModel();
     const int columns = model() ? model()->columnCount() : 0;
+    const bool fetching = m && m->isFetching();
     if (m && section >= 0 && section < columns) {
         const QString name = model()->headerData(section, Qt::Horizontal).toString();
         QAction* filter = menu->addAction(tr("Filter %1...").arg(name));
         filter->setObjectName(QStringLiteral("filter"));
+        filter->setEnabled(!fetching);
         connect(filter, &QAction::triggered, this, [this, section] { editFilter(section); });
         QAction* clear = menu->addAction(tr("Clear filter"));
         clear->setObjectName(QStringLiteral("clearFilter"));
-        clear->setEnabled(m->filter(name).has_value());
+        clear->setEnabled(!fetching && m->filter(name).has_value());
         connect(clear, &QAction::triggered, this, [this, section] { clearFilter(section); });
     }
     if (m) {
         QAction* clearAll = menu->addAction(tr("Clear all filters"));
         clearAll->setObjectName(QStringLiteral("clearAllFilters"));
-        clearAll->setEnabled(m->isFiltered());
+        clearAll->setEnabled(!fetching && m->isFiltered());
         connect(clearAll, &QAction::triggered, this, &GridView::clearAllFilters);
         menu->addSeparator();
     }
     QAction* fit = menu->addAction(tr("Best fit"));
     fit->setObjectName(QStringLiteral("bestFit"));
+    fit->setEnabled(!fetching);
     connect(fit, &QAction::triggered, this, &GridView::bestFit);
     menu->addSeparator();
     for (int column = 0; column < columns; ++column) {
@@ -267,7 +271,7 @@ void GridView::showHeaderMenu(const QPoint& pos)
 bool GridView::editFilter(int column)
 {
     ResultModel* m = resultModel();
-    if (!m || column < 0 || column >= m->columnCount())
+    if (!m || m->isFetching() || column < 0 || column >= m->columnCount())
         return false;
     const db::Field& field = m->result().field(column);
     FilterDialog dialog(field.name, columnKind(field) == ColumnKind::Number, m->filter(field.name), this);

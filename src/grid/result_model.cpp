@@ -20,6 +20,39 @@ constexpr qsizetype BusyRows = 20000;
 
 } // namespace
 
+qsizetype RowOrder::find(qsizetype source) const
+{
+    if (identity_)
+        return source >= 0 && size_t(source) < count_ ? source : -1;
+    const auto it = std::find(rows_.begin(), rows_.end(), source);
+    return it == rows_.end() ? -1 : qsizetype(it - rows_.begin());
+}
+
+std::vector<qsizetype>& RowOrder::rows()
+{
+    if (identity_) {
+        rows_.resize(count_);
+        for (size_t i = 0; i < count_; ++i)
+            rows_[i] = qsizetype(i);
+        identity_ = false;
+    }
+    return rows_;
+}
+
+void RowOrder::sortStored()
+{
+    if (identity_)
+        return;
+    std::sort(rows_.begin(), rows_.end());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i] != qsizetype(i))
+            return;
+    }
+    const size_t count = rows_.size();
+    clear();
+    count_ = count;
+}
+
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 ResultModel::~ResultModel() = default;
@@ -48,6 +81,45 @@ void ResultModel::setResult(db::ResultSet rows)
 void ResultModel::clear()
 {
     setResult(db::ResultSet());
+}
+
+void ResultModel::beginFetch(db::ResultSet first)
+{
+    setEditable(false);
+    setResult(std::move(first));
+    if (!fetching_) {
+        fetching_ = true;
+        emit fetchingChanged(true);
+    }
+}
+
+void ResultModel::appendRows(const db::ResultSet& block)
+{
+    const qsizetype count = block.rowCount();
+    const qsizetype first = storedRows();
+    // Rows past what a view can address are kept but not shown.
+    const qsizetype shown = std::min<qsizetype>(count, INT_MAX - first);
+    if (count == 0)
+        return;
+    if (shown > 0)
+        beginInsertRows({}, int(first), int(first + shown - 1));
+    // While fetching there is no filter, sort, edit or added row: view rows
+    // are the stored rows.
+    result_.append(block);
+    for (qsizetype source = first; source < first + count; ++source)
+        order_.push_back(source);
+    if (shown > 0)
+        endInsertRows();
+    notifyCounts();
+}
+
+void ResultModel::endFetch(const QStringList& primaryKey)
+{
+    result_.setPrimaryKeyColumns(primaryKey);
+    if (fetching_) {
+        fetching_ = false;
+        emit fetchingChanged(false);
+    }
 }
 
 int ResultModel::keyColumn() const
@@ -94,8 +166,7 @@ qsizetype ResultModel::sourceRow(int row) const
 
 int ResultModel::viewRow(qsizetype source) const
 {
-    const auto it = std::find(order_.begin(), order_.end(), source);
-    return it == order_.end() ? -1 : int(it - order_.begin());
+    return int(order_.find(source));
 }
 
 const db::RowValues* ResultModel::overlay(qsizetype source) const
@@ -342,7 +413,7 @@ void ResultModel::rebuild()
             order_.push_back(source);
     }
     if (sortColumn_ >= 0)
-        sortRows(order_);
+        sortRows(order_.rows());
 }
 
 void ResultModel::sortRows(std::vector<qsizetype>& rows) const
@@ -359,6 +430,8 @@ void ResultModel::sortRows(std::vector<qsizetype>& rows) const
 
 void ResultModel::sort(int column, Qt::SortOrder order)
 {
+    if (fetching_)
+        return;
     ui::BusyCursor busy(qsizetype(order_.size()) >= BusyRows);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -370,9 +443,9 @@ void ResultModel::sort(int column, Qt::SortOrder order)
     sortColumn_ = column >= 0 && column < result_.fieldCount() ? column : -1;
     sortOrder_ = order;
     if (sortColumn_ >= 0) {
-        sortRows(order_);
+        sortRows(order_.rows());
     } else {
-        std::sort(order_.begin(), order_.end());
+        order_.sortStored();
     }
 
     if (!before.isEmpty()) {
@@ -393,6 +466,8 @@ void ResultModel::sort(int column, Qt::SortOrder order)
 
 void ResultModel::setFilters(const std::vector<ColumnFilter>& filters)
 {
+    if (fetching_)
+        return;
     ui::BusyCursor busy(sourceCount() >= BusyRows);
     beginResetModel();
     filters_.clear();

@@ -19,6 +19,46 @@ class Connection;
 
 namespace grid {
 
+// View rows to stored rows. While the view shows the stored rows in their
+// order (no sort, filter or deletion: always while a result streams in)
+// nothing is kept per row.
+class RowOrder
+{
+public:
+    size_t size() const { return identity_ ? count_ : rows_.size(); }
+    qsizetype operator[](size_t row) const { return identity_ ? qsizetype(row) : rows_[row]; }
+    void push_back(qsizetype source)
+    {
+        if (identity_ && source == qsizetype(count_)) {
+            ++count_;
+            return;
+        }
+        rows().push_back(source);
+    }
+    void clear()
+    {
+        identity_ = true;
+        count_ = 0;
+        std::vector<qsizetype>().swap(rows_);
+    }
+    void reserve(size_t rows)
+    {
+        if (!identity_)
+            rows_.reserve(rows);
+    }
+    // The view row of `source`, or -1.
+    qsizetype find(qsizetype source) const;
+    // The rows as a vector, to change them in place.
+    std::vector<qsizetype>& rows();
+    // Sorts the rows back into the stored order.
+    void sortStored();
+
+private:
+    bool identity_ = true;
+    size_t count_ = 0; // while identity_
+    std::vector<qsizetype> rows_;
+};
+
 // A result set shown in a grid view. The rows stay in the result's compact
 // storage; a cell becomes text only when the view asks for it. Sorting and
 // filtering build index vectors over the stored rows, never copies.
@@ -48,6 +88,16 @@ public:
     void setResult(db::ResultSet rows);
     const db::ResultSet& result() const { return result_; }
     void clear();
+
+    // A result streaming in: beginFetch takes its first block (the fields
+    // and the first rows) as setResult does, appendRows the rows that follow,
+    // in the stored order, and endFetch ends it with the source table's
+    // primary key. Meanwhile sorting, filtering and editing are refused, so
+    // everything they do works on the whole result.
+    void beginFetch(db::ResultSet first);
+    void appendRows(const db::ResultSet& block);
+    void endFetch(const QStringList& primaryKey);
+    bool isFetching() const { return fetching_; }
 
     // The field that identifies a row (from the result's primary key); empty: none.
     void setKeyField(const QString& field) { keyField_ = field; }
@@ -97,14 +147,14 @@ public:
     // column, is refused: false, with the reason in lastError().
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // Sorting: stable, NULLs first when ascending, numbers by value, other
+    // Sorting (refused while fetching): stable, NULLs first when ascending, numbers by value, other
     // columns by their bytes ignoring ASCII case. Column -1 restores the
     // stored order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     int sortColumn() const { return sortColumn_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
 
-    // Filtering: one condition per column; the conditions of several columns
+    // Filtering (refused while fetching): one condition per column; the conditions of several columns
     // must all hold. setFilter replaces the column's condition.
     void setFilter(const ColumnFilter& filter);
     void removeFilter(const QString& column);
@@ -126,7 +176,7 @@ public:
     // -1 when the file can't be read.
     int loadFilter(const QString& path);
 
-    // Edit mode.
+    // Edit mode (not switched on while fetching).
     void setEditable(bool editable);
     bool isEditable() const { return editable_; }
     void setRowWriter(std::unique_ptr<db::RowWriter> writer);
@@ -166,8 +216,10 @@ public:
 signals:
     void editableChanged(bool editable);
     void writeFailed(int row, const QString& message);
-    // The shown rows changed (filter, deletion, insertion, new result).
+    // The shown rows changed (filter, deletion, insertion, new result, rows
+    // streaming in).
     void rowCountChanged(qsizetype shown, qsizetype total);
+    void fetchingChanged(bool fetching);
 
 private:
     qsizetype storedRows() const { return result_.rowCount(); }
@@ -194,13 +246,14 @@ private:
 
     db::ResultSet result_;
     QString keyField_;
-    std::vector<qsizetype> order_; // view row -> stored row, after filter and sort
+    RowOrder order_; // view row -> stored row, after filter and sort
 
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     std::vector<ColumnFilter> filters_;
 
     bool editable_ = false;
+    bool fetching_ = false;
     std::unique_ptr<db::RowWriter> writer_;
     std::unordered_map<qsizetype, db::RowValues> written_; // stored rows changed on the server
     std::unordered_map<qsizetype, db::RowValues> pending_; // edits not written yet

@@ -111,7 +111,7 @@ bool ResultModel::setNull(int row, int column)
 
 void ResultModel::setEditable(bool editable)
 {
-    if (editable_ == editable)
+    if (editable_ == editable || (editable && fetching_))
         return;
     editable_ = editable;
     emit editableChanged(editable);
@@ -249,12 +249,12 @@ void ResultModel::removeViewRows(const std::vector<int>& rows)
         return;
     if (rows.size() > MaxSingleRemovals) {
         beginResetModel();
-        std::erase_if(order_, [&](qsizetype source) { return isDeleted(source); });
+        std::erase_if(order_.rows(), [&](qsizetype source) { return isDeleted(source); });
         endResetModel();
     } else {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             beginRemoveRows({}, *it, *it);
-            order_.erase(order_.begin() + *it);
+            order_.rows().erase(order_.rows().begin() + *it);
             endRemoveRows();
         }
     }

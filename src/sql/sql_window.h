@@ -164,6 +164,8 @@ private:
 
     // The result opened by the last result statement, until ShowData takes it.
     std::optional<db::ResultSet> pending_;
+    bool streamed_ = false; // openResult put the rows into the grid; ShowData finishes them
+    bool stopped_ = false;  // the user stopped the last fetch
     QElapsedTimer paintClock_;
     bool flushQueued_ = false; // the output is shown at the next turn of an event loop
     QStringList historyBuffer_;

@@ -11,12 +11,15 @@
 #include "ui/busy_cursor.h"
 #include "ui/prompter.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
 #include <exception>
+#include <optional>
 
 namespace sql {
 
@@ -95,9 +98,58 @@ void TfrmSql::openResult(const QString& statement)
             throw;
         }
     }
-    const ui::BusyCursor busy;
+    // The rows go into the grid as they arrive: the first screenful shows at
+    // once, the rest streams in while the grid scrolls. The commands that
+    // need the whole result wait for its end.
+    std::optional<ui::BusyCursor> busy(std::in_place);
     const ReconnectNote note(*this, connection);
-    pending_ = connection.select(statement);
+    pending_.reset();
+    stopped_ = false;
+    model_->setKeyField(QString());
+    QList<QAction*> held;
+    for (const char* name : {"acBestFit", "acPrint", "acExportExcel", "acExportHTML", "acExportXML",
+                             "acExportText"}) {
+        if (QAction* a = action(name); a && a->isEnabled()) {
+            a->setEnabled(false);
+            held << a;
+        }
+    }
+    const auto release = qScopeGuard([&] {
+        for (QAction* a : std::as_const(held))
+            a->setEnabled(true);
+    });
+    bool begun = false;
+    db::StreamEnd end;
+    try {
+        end = connection.stream(
+            statement,
+            [&](db::ResultSet&& block) {
+                if (!begun) {
+                    begun = true;
+                    model_->beginFetch(std::move(block));
+                    busy.reset();
+                    grid_->setFrozen(false);
+                } else {
+                    model_->appendRows(block);
+                }
+                setStatusText(QString::number(model_->result().rowCount()));
+            },
+            [grid = grid_](const QObject* receiver) {
+                const auto* widget = qobject_cast<const QWidget*>(receiver);
+                return widget && (widget == grid || grid->isAncestorOf(widget));
+            });
+    } catch (...) {
+        if (begun) {
+            model_->endFetch({});
+            model_->clear();
+        }
+        throw;
+    }
+    if (!begun)
+        model_->beginFetch(db::ResultSet());
+    model_->endFetch(end.primaryKey);
+    stopped_ = end.stopped;
+    streamed_ = true;
 }
 
 qsizetype TfrmSql::resultRowCount() const
@@ -108,6 +160,8 @@ qsizetype TfrmSql::resultRowCount() const
 void TfrmSql::closeResult()
 {
     pending_.reset();
+    streamed_ = false;
+    stopped_ = false;
     model_->clear();
 }
 
@@ -205,6 +259,17 @@ void TfrmSql::freezeGrid(bool frozen)
 void TfrmSql::ShowData()
 {
     try {
+        if (streamed_) {
+            // The rows are in the grid already.
+            streamed_ = false;
+            const qsizetype count = model_->result().rowCount();
+            setStatusText(stopped_ ? QStringLiteral("%1 rows (stopped)").arg(count) : QString::number(count));
+            const QStringList& key = model_->result().primaryKeyColumns();
+            model_->setKeyField(key.isEmpty() ? QString() : key.first());
+            grid_->setFrozen(false);
+            grid_->bestFit();
+            return;
+        }
         grid_->setFrozen(true);
         db::ResultSet rows = pending_ ? std::move(*pending_) : db::ResultSet();
         pending_.reset();

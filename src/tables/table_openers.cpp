@@ -64,7 +64,9 @@ bool OpenTableWindow(const TableWindowServices& services, tree::TreeNode* node)
         const qsizetype count = window->openQuery();
 
         table->TableShown = true;
-        table->RecNum = int(count);
+        // Only a complete fetch counts the table's rows.
+        if (!window->fetchStopped())
+            table->RecNum = int(count);
         if (services.tree)
             services.tree->refreshImages();
         if (services.addWindowMenuEntry)

@@ -36,31 +36,52 @@ void TableQuery::connectIfNeeded()
     }
 }
 
-qsizetype TableQuery::open(grid::ResultModel& model)
+qsizetype TableQuery::open(grid::ResultModel& model, const Streaming& streaming)
 {
     // The grid's filters and sort, or, after an open that failed (and left
     // the grid without rows or columns), the ones it had before that.
     const GridState state =
         held_ ? *held_ : GridState{model.filters(), model.sortColumn(), model.sortOrder()};
-    db::ResultSet rows;
+    stopped_ = false;
+    bool begun = false;
+    db::StreamEnd end;
     try {
         connectIfNeeded();
         // The rows the model holds go before the new ones arrive, so a reload
         // of a big table never holds two copies.
         if (model.result().rowCount() > 0)
             model.clear();
-        rows = connection_->select(statement_);
+        model.setKeyField(QString());
+        end = connection_->stream(
+            statement_,
+            [&](db::ResultSet&& block) {
+                if (!begun) {
+                    begun = true;
+                    model.beginFetch(std::move(block));
+                } else {
+                    model.appendRows(block);
+                }
+                if (streaming.rowsArrived)
+                    streaming.rowsArrived(model.result().rowCount());
+            },
+            streaming.inputTo);
     } catch (...) {
+        if (begun) {
+            model.endFetch({});
+            model.clear();
+        }
         // A grid that still shows its rows keeps its own filters.
         if (model.columnCount() == 0)
             held_ = state;
         throw;
     }
+    if (!begun)
+        model.beginFetch(db::ResultSet());
+    model.endFetch(end.primaryKey);
     held_.reset();
-    const qsizetype count = rows.rowCount();
-    const QString key = keyFieldOf(rows);
-    model.setResult(std::move(rows));
-    model.setKeyField(key);
+    stopped_ = end.stopped;
+    const qsizetype count = model.result().rowCount();
+    model.setKeyField(keyFieldOf(model.result()));
     if (model.filters() != state.filters)
         model.setFilters(state.filters);
     if (state.sortColumn >= 0 && state.sortColumn < model.columnCount() &&

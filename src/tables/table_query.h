@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@ class RowWriter;
 namespace grid {
 class ResultModel;
 }
+class QObject;
 
 namespace tables {
 
@@ -42,14 +44,27 @@ public:
     // also the one edits are written to when the result does not name it.
     void setTable(const QString& database, const QString& table);
 
-    // Runs the statement and puts every row into `model`, with the key field
-    // taken from the result's primary key and the grid's filters and sort put
-    // back. Before that, a connection that is closed is opened; when that
-    // fails "Can't connect to server!" is shown. Throws db::DbError (with the
-    // server's text) when the statement or the connection fails; the grid may
-    // then be empty, and its filters and sort are kept here until an open
-    // succeeds. Returns the row count.
-    qsizetype open(grid::ResultModel& model);
+    // What the window does while the rows stream in.
+    struct Streaming
+    {
+        // After each block of rows has gone into the model; the first call
+        // comes with the first screenful.
+        std::function<void(qsizetype rows)> rowsArrived;
+        // The receivers that take the user's input meanwhile (the grid).
+        std::function<bool(const QObject*)> inputTo;
+    };
+
+    // Runs the statement and puts every row into `model` as the rows arrive
+    // (the model fetching meanwhile), then the key field taken from the
+    // result's primary key and the grid's filters and sort put back. Before
+    // that, a connection that is closed is opened; when that fails "Can't
+    // connect to server!" is shown. Throws db::DbError (with the server's
+    // text) when the statement or the connection fails; the grid is then
+    // empty, and its filters and sort are kept here until an open succeeds.
+    // Returns the row count; stopped() tells whether the user cancelled the
+    // fetch, the rows that had arrived staying in the model.
+    qsizetype open(grid::ResultModel& model, const Streaming& streaming = {});
+    bool stopped() const { return stopped_; }
 
     // The grid's key field for a result: the first column of its table's
     // primary key; empty when the result has none.
@@ -75,6 +90,7 @@ private:
     QString statement_;
     QString database_;
     std::optional<GridState> held_; // set while the last open failed
+    bool stopped_ = false;
 };
 
 } // namespace tables

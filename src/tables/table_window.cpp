@@ -28,7 +28,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tables {
@@ -237,13 +240,54 @@ void TfrmTable::adoptConnection(std::unique_ptr<tree::TDatabaseNode> listing)
 
 qsizetype TfrmTable::openQuery()
 {
-    const ui::BusyCursor busy;
+    std::optional<ui::BusyCursor> busy(std::in_place);
     const Frozen frozen(grid_, countMuted_);
-    const qsizetype count = ZMySqlQuery.open(*model_);
-    setStatusText(QString::number(count));
+    setFetching(true);
+    const auto fetched = qScopeGuard([this] { setFetching(false); });
+    TableQuery::Streaming streaming;
+    streaming.rowsArrived = [&](qsizetype rows) {
+        if (busy) {
+            // The first screenful: the grid shows it, the user may scroll.
+            busy.reset();
+            grid_->setFrozen(false);
+        }
+        setStatusText(QString::number(rows));
+    };
+    streaming.inputTo = [grid = grid_](const QObject* receiver) {
+        const auto* widget = qobject_cast<const QWidget*>(receiver);
+        return widget && (widget == grid || grid->isAncestorOf(widget));
+    };
+    const qsizetype count = ZMySqlQuery.open(*model_, streaming);
+    setStatusText(countText(count));
+    setFetching(false);
     applyRowWriter();
     navigator_->updateButtons();
     return count;
+}
+
+bool TfrmTable::isFetching() const
+{
+    return model_->isFetching();
+}
+
+QString TfrmTable::countText(qsizetype count) const
+{
+    return ZMySqlQuery.stopped() ? QStringLiteral("%1 rows (stopped)").arg(count) : QString::number(count);
+}
+
+void TfrmTable::setFetching(bool fetching)
+{
+    if (fetching && heldActions_.isEmpty()) {
+        for (QAction* action : {acBestFit, acReload, acEditEnable, acPrint, acExportExcel, acExportHTML,
+                                acExportXML, acExportText, acNewSQL, acShowBlob, acKillProcess, acRepairTable}) {
+            heldActions_.append({action, action->isEnabled()});
+            action->setEnabled(false);
+        }
+    } else if (!fetching) {
+        for (const auto& [action, enabled] : std::as_const(heldActions_))
+            action->setEnabled(enabled);
+        heldActions_.clear();
+    }
 }
 
 QMdiSubWindow* TfrmTable::showInArea()
@@ -324,7 +368,9 @@ void TfrmTable::acReloadExecute()
         ui::prompter().error(e.message());
         return;
     }
-    updateNodeCount(count);
+    // A stopped fetch did not count the table's rows.
+    if (!fetchStopped())
+        updateNodeCount(count);
     rebuildKeepingFilter(count);
     if (current.isValid() && current.row() < model_->rowCount())
         grid_->setCurrentIndex(model_->index(current.row(), current.column()));
@@ -353,7 +399,7 @@ void TfrmTable::rebuildKeepingFilter(qsizetype count)
             QStringLiteral("Can't write the filter file %1.").arg(QDir::toNativeSeparators(path)));
         return;
     }
-    setStatusText(QString::number(count));
+    setStatusText(countText(count));
     if (QFile file(path); file.open(QIODevice::ReadOnly)) {
         // Loading the filter the grid already has would only filter again.
         const QByteArray saved = file.readAll();
@@ -403,6 +449,11 @@ void TfrmTable::treeNodeDeleted(tree::TreeNode* node)
 
 void TfrmTable::closeEvent(QCloseEvent* event)
 {
+    // Rows are still coming into the grid; Cancel in the waiting window stops them.
+    if (isFetching()) {
+        event->ignore();
+        return;
+    }
     // A row that can't be written keeps the window open with the edit in it.
     if (!writePendingEdits()) {
         event->ignore();

@@ -59,10 +59,18 @@ public:
     // results) as long as the window lives, and runs the query on it.
     void adoptConnection(std::unique_ptr<tree::TDatabaseNode> listing);
 
-    // Opens the query with the grid frozen and the busy cursor showing: the
-    // rows, the row count in the status panel, the key field and the
-    // columns. Throws db::DbError with the server's text.
+    // Opens the query: the rows, the row count in the status panel, the key
+    // field and the columns. The first screenful shows as soon as it
+    // arrives; while the rest streams in the grid scrolls, the status panel
+    // counts the rows, and the window's commands (Best fit, Reload, Edit,
+    // Print, Export, ...) are disabled; closing the window is refused.
+    // Cancel in the waiting window stops the fetch: the rows that arrived
+    // stay and the status panel says "N rows (stopped)". Returns the row
+    // count; throws db::DbError with the server's text.
     qsizetype openQuery();
+    // The last open was stopped by the user: the rows are not the whole result.
+    bool fetchStopped() const { return ZMySqlQuery.stopped(); }
+    bool isFetching() const;
     // Puts the window among the main window's child windows and shows it.
     QMdiSubWindow* showInArea();
     QMdiSubWindow* subWindow() const;
@@ -126,6 +134,10 @@ private:
     void preparePopup();
     void cellDoubleClicked(const QModelIndex& index);
     void rowCountChanged(qsizetype shown);
+    // Disables the commands that need the whole result, and enables them again.
+    void setFetching(bool fetching);
+    // The status panel's text for the rows the last open brought.
+    QString countText(qsizetype count) const;
     void applyRowWriter();
     // Step 2 of Reload: the node's text and RecNum follow a new count.
     void updateNodeCount(qsizetype count);
@@ -145,6 +157,7 @@ private:
     QMenu* pmGrid_ = nullptr;
     QList<QPointer<TfrmTable>> repairWindows_;
     bool countMuted_ = false; // the status panel shows the full count (open, reload)
+    QList<QPair<QAction*, bool>> heldActions_; // disabled while fetching, with their state before
 };
 
 } // namespace tables

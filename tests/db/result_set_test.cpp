@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -86,6 +87,48 @@ TEST(ResultSetTest, RowsReadBackAcrossChunksAndOversizedRows)
         else
             ASSERT_EQ(r.bytes(i, 2), QByteArray::number(i)) << i;
     }
+}
+
+// A streaming read hands its rows over in blocks that go into one result.
+TEST(ResultSetTest, RowsAppendedInBlocksReadBackAsAppendedOneByOne)
+{
+    const QByteArray big(9 << 20, 'b'); // larger than any chunk
+    const int rows = 60000;
+    auto fill = [&](db::ResultSet& r, int i) {
+        const QByteArray id = QByteArray::number(i);
+        const QByteArray& data = i == 30000 ? big : id;
+        // NULL in the first and in the last column; rows without a byte.
+        const char* v[3] = {i % 5 == 0 ? nullptr : id.constData(), i % 7 == 0 ? nullptr : "n",
+                            i % 11 == 0 ? nullptr : data.constData()};
+        const unsigned long len[3] = {(unsigned long)id.size(), 1, (unsigned long)data.size()};
+        r.appendRow(v, len);
+    };
+    db::ResultSet whole = threeColumns();
+    for (int i = 0; i < rows; ++i)
+        fill(whole, i);
+
+    for (const int blockRows : {1, 100, 16384, rows}) {
+        SCOPED_TRACE(blockRows);
+        db::ResultSet r = threeColumns();
+        db::ResultSet empty = threeColumns();
+        r.append(empty);
+        for (int first = 0; first < rows; first += blockRows) {
+            db::ResultSet block = threeColumns();
+            for (int i = first; i < std::min(rows, first + blockRows); ++i)
+                fill(block, i);
+            r.append(block);
+        }
+        ASSERT_EQ(r.rowCount(), rows);
+        for (int i = 0; i < rows; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(r.isNull(i, c), whole.isNull(i, c)) << i << ' ' << c;
+                ASSERT_EQ(r.raw(i, c), whole.raw(i, c)) << i << ' ' << c;
+            }
+        }
+    }
+    db::ResultSet twoColumns;
+    twoColumns.setFields(std::vector<db::Field>(2));
+    EXPECT_THROW(whole.append(twoColumns), std::invalid_argument);
 }
 
 } // namespace

@@ -275,6 +275,33 @@ TEST_F(SqlWindowServerTest, CancelEndsALongScriptAfterTheStatementThatRuns)
     EXPECT_LE(window->resultModel()->data(window->resultModel()->index(0, 0)).toInt(), ran);
 }
 
+TEST_F(SqlWindowServerTest, CancelStopsAResultThatStreamsInAndKeepsItsRows)
+{
+    openShop();
+    // The first few thousand rows come at once, then one a second.
+    sql::TfrmSql* window = newSqlWith({"select seq, if(seq > 5000, sleep(1), 0) as pause from seq_1_to_5100"});
+    {
+        test::CancelWhenWaiting user;
+        trigger(window, "acExecuteSql");
+        EXPECT_EQ(user.clicks, 1);
+    }
+    grid::ResultModel* model = window->resultModel();
+    const int rows = model->rowCount();
+    ASSERT_GT(rows, 0);
+    EXPECT_LE(rows, 5000);
+    EXPECT_FALSE(model->isFetching());
+    EXPECT_EQ(model->cellText(rows - 1, 0), QString::number(rows));
+    EXPECT_TRUE(window->statusPanel()->text().startsWith(QStringLiteral("%1 rows (stopped)").arg(rows)))
+        << window->statusPanel()->text().toStdString();
+    EXPECT_TRUE(history.contains(QStringLiteral("RR: %1").arg(rows))) << history.join('\n').toStdString();
+    EXPECT_FALSE(window->executor().Running);
+    // The connection is in step: the next run reads its whole result.
+    window->editor()->setLines({"select seq from seq_1_to_3"});
+    trigger(window, "acExecuteSql");
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_TRUE(window->statusPanel()->text().startsWith("3")) << window->statusPanel()->text().toStdString();
+}
+
 TEST_F(SqlWindowServerTest, AScriptOnAConnectionOpenedAgainIsToldItsSessionWent)
 {
     openShop();

@@ -13,11 +13,13 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -605,3 +607,148 @@ TEST_F(TableWindow, CancelWhileAnotherClientLocksTheTableThenOpenAnotherOnTheSam
     EXPECT_TRUE(prompter.prompts().empty());
     holder->execute("unlock tables");
 }
+
+// ---- rows streaming in -----------------------------------------------------------------
+
+namespace {
+
+class StreamingTableWindow : public tabletest::TableWindowTest
+{
+protected:
+    // A view of `rows` numbered rows (seq) with a second column `pause`, an
+    // expression of seq that holds some rows back; the rows before them
+    // reach the grid meanwhile. Its node says it has 7 rows.
+    tree::TreeNode* addView(const QString& name, int rows, const QString& pause)
+    {
+        tabletest::otherClient().execute(
+            QStringLiteral("create or replace view %1 as select seq, %2 as pause from %3")
+                .arg(qualified(name), pause, qualified(QStringLiteral("seq_1_to_%1").arg(rows))));
+        auto [node, table] = tree.addNode<tree::TTableNode>(tablesNode, name + QStringLiteral("  (7)"));
+        table->Name = name;
+        table->RecNum = 7;
+        table->TreePath = tree::MakeTreePath(tablesNode, name);
+        return node;
+    }
+
+    db::Connection& windowConnection()
+    {
+        return *tree::FindDatabaseNode(tablesNode)->objectAs<tree::TDatabaseNode>()->Database();
+    }
+};
+
+TEST_F(StreamingTableWindow, CancelStopsALongFetchKeepingTheRowsThatArrived)
+{
+    // After the first few thousand rows each row takes a second.
+    tree::TreeNode* node =
+        addView(QStringLiteral("slow"), 5100, QStringLiteral("if(seq > 5000, sleep(1), 0)"));
+    db::Connection& connection = windowConnection();
+    connection.open();
+    const unsigned long thread = connection.threadId();
+    {
+        test::CancelWhenWaiting user;
+        ASSERT_TRUE(tables::OpenTableWindow(services, node));
+        EXPECT_EQ(user.clicks, 1);
+        EXPECT_TRUE(user.shown.startsWith("select * from")) << user.shown.toStdString();
+    }
+    TfrmTable* window = windowCaptioned(node->objectAs<tree::TTableNode>()->TreePath);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(prompter.prompts().empty());
+
+    // The rows that arrived stay, in order, and the status says they are not all.
+    grid::ResultModel* model = window->model();
+    const int rows = model->rowCount();
+    ASSERT_GT(rows, 0);
+    EXPECT_LE(rows, 5000);
+    for (const int row : {0, rows / 2, rows - 1})
+        EXPECT_EQ(model->cellText(row, 0), QString::number(row + 1));
+    EXPECT_TRUE(window->fetchStopped());
+    EXPECT_FALSE(window->isFetching());
+    EXPECT_EQ(window->statusText(), QStringLiteral("%1 rows (stopped)").arg(rows));
+    // The node keeps the count it had: only a complete fetch counts the rows.
+    EXPECT_EQ(node->objectAs<tree::TTableNode>()->RecNum, 7);
+    EXPECT_EQ(node->text(), QStringLiteral("slow  (7)"));
+    // The window works on what it has.
+    EXPECT_TRUE(window->acBestFit->isEnabled());
+    model->sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(model->cellText(0, 0), QString::number(rows));
+
+    // The connection, the same session, serves the next statement.
+    EXPECT_EQ(connection.select("select 42").text(0, 0), QStringLiteral("42"));
+    EXPECT_EQ(connection.threadId(), thread);
+    EXPECT_EQ(connection.reconnections(), 0u);
+}
+
+TEST_F(StreamingTableWindow, SortingAndFilteringWaitForTheLastRow)
+{
+    // Row 5000 waits for a lock this test holds, so the fetch is surely
+    // running while the test looks at the window.
+    const QString lock = QStringLiteral("tw gate %1").arg(QCoreApplication::applicationPid());
+    const QString quotedLock = tabletest::otherClient().quoteString(lock);
+    tree::TreeNode* node =
+        addView(QStringLiteral("gated"), 6000,
+                QStringLiteral("if(seq = 5000, get_lock(%1, 60) + release_lock(%1), 0)").arg(quotedLock));
+    const std::unique_ptr<db::Connection> holder = test::connectSandbox();
+    ASSERT_EQ(holder->select("select get_lock(" + quotedLock + ", 0)").text(0, 0), QStringLiteral("1"));
+
+    bool looked = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QMdiSubWindow* sub = area.subWindowList().value(0);
+        auto* window = sub ? qobject_cast<TfrmTable*>(sub->widget()) : nullptr;
+        if (looked || !window || window->model()->rowCount() == 0)
+            return;
+        looked = true;
+        grid::ResultModel* model = window->model();
+        EXPECT_TRUE(window->isFetching());
+        const int rows = model->rowCount();
+        EXPECT_EQ(window->statusText(), QString::number(rows));
+        for (QAction* action : {window->acBestFit, window->acReload, window->acEditEnable, window->acPrint,
+                                window->acExportExcel, window->acExportText})
+            EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+        // A click on a header, a sort and a filter change nothing.
+        QHeaderView* header = window->grid()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        model->sort(0, Qt::DescendingOrder);
+        model->setFilter({QStringLiteral("seq"), grid::FilterOp::Equals, QStringLiteral("7")});
+        EXPECT_EQ(model->sortColumn(), -1);
+        EXPECT_FALSE(model->isFiltered());
+        EXPECT_EQ(model->rowCount(), rows);
+        EXPECT_EQ(model->cellText(0, 0), QStringLiteral("1"));
+        const std::unique_ptr<QMenu> menu(window->grid()->createHeaderMenu(0));
+        EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("filter"))->isEnabled());
+        // The window stays while rows come in.
+        EXPECT_FALSE(sub->close());
+        holder->execute("do release_lock(" + quotedLock + ")");
+    });
+    look.start();
+    ASSERT_TRUE(tables::OpenTableWindow(services, node));
+    look.stop();
+    ASSERT_TRUE(looked);
+    EXPECT_TRUE(prompter.prompts().empty());
+
+    TfrmTable* window = windowCaptioned(node->objectAs<tree::TTableNode>()->TreePath);
+    ASSERT_NE(window, nullptr);
+    grid::ResultModel* model = window->model();
+    EXPECT_FALSE(window->isFetching());
+    EXPECT_FALSE(window->fetchStopped());
+    EXPECT_EQ(model->rowCount(), 6000);
+    EXPECT_EQ(window->statusText(), QStringLiteral("6000"));
+    EXPECT_EQ(node->objectAs<tree::TTableNode>()->RecNum, 6000);
+    for (QAction* action : {window->acBestFit, window->acReload, window->acEditEnable, window->acPrint,
+                            window->acExportExcel, window->acExportText})
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+
+    QHeaderView* header = window->grid()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    EXPECT_EQ(model->sortColumn(), 0);
+    model->sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(model->cellText(0, 0), QStringLiteral("6000"));
+    model->setFilter({QStringLiteral("seq"), grid::FilterOp::Equals, QStringLiteral("7")});
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(window->statusText(), QStringLiteral("1"));
+}
+
+} // namespace
