@@ -8,6 +8,7 @@
 #include "app/about_window.h"
 #include "options/options_dialog.h"
 #include "reports/report_commands.h"
+#include "reports/report_windows.h"
 #include "app/context_menu.h"
 #include "app/history_pane.h"
 #include "app/layout_files.h"
@@ -17,6 +18,8 @@
 #include "app/splash_window.h"
 #include "app/table_activity_file.h"
 #include "app/tree_view_controller.h"
+#include "designer/design_commands.h"
+#include "designer/new_design_dialog.h"
 #include "dialogs/add_server_dialog.h"
 #include "sql/sql_windows.h"
 #include "store/options.h"
@@ -146,7 +149,8 @@ void TfrmMain::createActions()
     acCollapseAll_ = makeAction("acCollapseAll", QStringLiteral("Collapse all"), 39);
     acExitApp_ = makeAction("acExitApp", QStringLiteral("Exit"), 16);
     acAbout_ = makeAction("acAbout", QStringLiteral("About..."));
-    // The designer's menu is never shown; its commands come with the designer.
+    // The designer's menu shows only when the setting ShowDesigner is 1;
+    // "Preferences" does nothing.
     acNewDBDesign_ = makeAction("acNewDBDesign", QStringLiteral("New DB design"));
     acOpenDBDesign_ = makeAction("acOpenDBDesign", QStringLiteral("Open DB design"));
     acDesignPreferences_ = makeAction("acDesignPreferences", QStringLiteral("Preferences"));
@@ -215,7 +219,7 @@ void TfrmMain::createMenus()
     menuDesigner_->addAction(acNewDBDesign_);
     menuDesigner_->addAction(acOpenDBDesign_);
     menuDesigner_->addAction(acDesignPreferences_);
-    // Never shown; start-up hides it again.
+    // Hidden until start-up has read ShowDesigner.
     menuDesigner_->menuAction()->setVisible(false);
 
     menuWindow_ = menuBar()->addMenu(QStringLiteral("Window"));
@@ -305,6 +309,31 @@ void TfrmMain::createTreeNavigation()
     connect(acDisconnect_, &QAction::triggered, this, [this] { navigator_->acDisconnectExecute(); });
     connect(acExpandAll_, &QAction::triggered, treeController_, &TreeViewController::acExpandAllExecute);
     connect(acCollapseAll_, &QAction::triggered, treeController_, &TreeViewController::acCollapseAllExecute);
+    createDesignCommands();
+}
+
+// The "Designer" menu's commands and the designer windows they open.
+void TfrmMain::createDesignCommands()
+{
+    designer::DesignCommands::Hooks hooks;
+    hooks.area = mdiArea_;
+    hooks.addWindowMenuEntry = [this](QMdiSubWindow* window, const QString& caption, int image) {
+        windowMenu_->AddWindowMenuEntry(window, caption, image);
+    };
+    hooks.removeWindowMenuEntry = [this](QMdiSubWindow* window) { windowMenu_->removeEntry(window); };
+    hooks.askNewDesign = [this] {
+        return designer::TfrmNewDBDesignInput::ask(this, QStringLiteral("New DBDesign"),
+                                                   {{}, {}, {}, {}, {}, QStringLiteral("3306")});
+    };
+    hooks.services.navigator = navigator_.get();
+    hooks.services.selectedTreeNode = [this] { return treeController_->selectedNode(); };
+    hooks.services.onDesignWindowClose = [this](QMdiSubWindow* window) { OnDesignWindowClose(window); };
+    hooks.services.editProperties = [this](const designer::DesignValues& current) {
+        return designer::TfrmNewDBDesignInput::ask(this, QStringLiteral("DB design properties"), current);
+    };
+    designCommands_ = std::make_unique<designer::DesignCommands>(std::move(hooks));
+    connect(acNewDBDesign_, &QAction::triggered, this, [this] { designCommands_->acNewDBDesignExecute(); });
+    connect(acOpenDBDesign_, &QAction::triggered, this, [this] { designCommands_->acOpenDBDesignExecute(); });
 }
 
 void TfrmMain::registerContextMenuActions()
@@ -355,6 +384,7 @@ void TfrmMain::loadSettings()
 {
     const QString folder = store::programFolder();
     QDir().mkpath(folder);
+    ReportUnreadableSettings(settings_);
     LoadSettings(settings_, store::options(), folder);
 }
 
@@ -382,7 +412,7 @@ void TfrmMain::bindNotifications()
 
 void TfrmMain::hideDesignerMenu()
 {
-    menuDesigner_->menuAction()->setVisible(false);
+    menuDesigner_->menuAction()->setVisible(store::options().ShowDesigner == 1);
 }
 
 void TfrmMain::closeHistorySplitter()
@@ -574,6 +604,15 @@ void TfrmMain::OnDesignWindowClose(const QString& caption)
 {
     try {
         windowMenu_->removeEntry(caption);
+    } catch (const std::exception&) {
+        ui::prompter().error(QStringLiteral("Error! Can't close DB Design object!"));
+    }
+}
+
+void TfrmMain::OnDesignWindowClose(QMdiSubWindow* window)
+{
+    try {
+        windowMenu_->removeEntry(window);
     } catch (const std::exception&) {
         ui::prompter().error(QStringLiteral("Error! Can't close DB Design object!"));
     }

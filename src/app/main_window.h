@@ -14,13 +14,18 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QTreeView;
 
 namespace reports {
 class ReportCommands;
-}
+class ReportWindows;
+} // namespace reports
+namespace designer {
+class DesignCommands;
+} // namespace designer
 namespace admin {
 class DatabaseCommands;
 class SavedSqlCommands;
@@ -69,6 +74,7 @@ public:
     QMenu* menuDesigner() const { return menuDesigner_; }
     tree::ServerRegistry& registry() const { return *registry_; }
     tree::TreeNavigator& navigator() const { return *navigator_; }
+    designer::DesignCommands& designCommands() const { return *designCommands_; }
     TreeViewController& treeController() const { return *treeController_; }
     // The tree's and the history pane's context menu; commands register
     // their actions with it.
@@ -91,6 +97,9 @@ public:
     void OnSqlWindowClose(tree::TreeNode* node);
     void OnReportWindowClose(tree::TreeNode* node);
     void OnDesignWindowClose(const QString& caption);
+    // A designer window closes: its own Window-menu entry goes (two windows
+    // may show one design under one caption).
+    void OnDesignWindowClose(QMdiSubWindow* window);
     void OnWindowMenuClick(QAction* entry);
 
     void acAddServerExecute();
@@ -135,6 +144,7 @@ private:
     void createSavedSqlCommands();
     void createStructureCommands();
     void createReportCommands();
+    void createDesignCommands();
     void saveTableActivity();
 
     // The registry's hooks.
@@ -195,6 +205,8 @@ private:
     std::unique_ptr<admin::SavedSqlCommands> savedSqlCommands_;
     std::unique_ptr<admin::StructureCommands> structureCommands_;
     std::unique_ptr<reports::ReportCommands> reportCommands_;
+    std::unique_ptr<reports::ReportWindows> reportWindows_;
+    std::unique_ptr<designer::DesignCommands> designCommands_;
     TreeViewController* treeController_ = nullptr;
     std::unique_ptr<TfrmSplash> splash_;
     ChildWindowNotifications notifications_;

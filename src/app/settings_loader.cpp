@@ -81,4 +81,21 @@ void LoadSettings(store::SettingsStore& settings, store::Options& options, const
     loadValues(settings, options, defaults, table.subspan(kLoadedBeforeFolders));
 }
 
+void ReportUnreadableSettings(const store::SettingsStore& settings)
+{
+    // A file damaged wholesale would make a message taller than the screen.
+    constexpr std::size_t kListed = 12;
+    const std::vector<store::SettingsStore::UnreadableLine> lines = settings.unreadableLines();
+    if (lines.empty())
+        return;
+    QString text = QStringLiteral("Some lines of the settings file %1 can't be read; "
+                                  "they are kept in the file as they are:\r\n")
+                       .arg(QDir::toNativeSeparators(settings.filePath()));
+    for (std::size_t i = 0; i < lines.size() && i < kListed; ++i)
+        text += QStringLiteral("\r\nline %1: %2").arg(lines[i].number).arg(lines[i].text.left(80));
+    if (lines.size() > kListed)
+        text += QStringLiteral("\r\n(and %1 more)").arg(lines.size() - kListed);
+    ui::prompter().warning(text);
+}
+
 } // namespace app

@@ -53,4 +53,9 @@ private:
 // and opens the window all the same.
 void LoadSettings(store::SettingsStore& settings, store::Options& options, const QString& programFolder);
 
+// Tells the user, once, which lines of the settings file hold nothing the
+// program can read (they stay in the file as they are): a warning naming the
+// file and each line by number. Nothing when every line reads.
+void ReportUnreadableSettings(const store::SettingsStore& settings);
+
 } // namespace app

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "reports/report_commands.h"
 #include "reports/report_list.h"
+#include "reports/report_windows.h"
 #include "users/users_window.h"
 #include "sql/sql_windows.h"
 #include "tree/navigator.h"
@@ -146,6 +147,26 @@ void TfrmMain::createReportCommands()
     navigator_->hooks().assignQuery = [this](tree::TreeNode* report, tree::TreeNode* sql) {
         reportCommands_->AssignQueryToReport(report, sql);
     };
+
+    // Editing, designing and running reports; edit windows send OnReportWindowClose.
+    reports::ReportWindows::Services services;
+    services.tree = tree_;
+    services.mdiArea = mdiArea_;
+    services.mainWindow = this;
+    services.addWindowMenuEntry = [this](QMdiSubWindow* window, const QString& caption, int image) {
+        windowMenu_->AddWindowMenuEntry(window, caption, image);
+    };
+    services.onReportWindowClose = [this](tree::TreeNode* node) {
+        ChildWindowNotifications::call(notifications_.OnReportWindowClose, node);
+    };
+    reportWindows_ = std::make_unique<reports::ReportWindows>(std::move(services));
+    const CommandEntry<reports::ReportWindows> runs[] = {
+        {"acEditReport", "Edit report", &reports::ReportWindows::acEditReportExecute},
+        {"acDesignReport", "Design report", &reports::ReportWindows::acDesignReportExecute},
+        {"acExecuteReport", "Execute report", &reports::ReportWindows::acExecuteReportExecute},
+    };
+    registerCommands(this, *contextMenu_, reportWindows_.get(), runs);
+    navigator_->hooks().openReportNode = [this](tree::TreeNode* node) { reportWindows_->OpenReportNode(node); };
 }
 
 } // namespace app

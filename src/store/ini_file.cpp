@@ -3,6 +3,7 @@
 #include "store/atomic_file.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <limits>
@@ -35,40 +36,42 @@ IniFile IniFile::load(const QString& path, bool* ok)
             *ok = false;
         return ini;
     }
-    // fromUtf8() drops a leading byte order mark.
-    const QString text = QString::fromUtf8(file.readAll());
+    // A byte order mark stays in the first line's text, so that it is written
+    // back; it is skipped where the line is read.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decode(file.readAll());
+    QList<QStringView> pieces = QStringView(text).split(QLatin1Char('\n'));
+    if (!pieces.isEmpty() && pieces.back().isEmpty())
+        pieces.pop_back();
 
-    Section* current = nullptr;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
-            continue;
-        if (trimmed.startsWith(QLatin1Char('['))) {
+    QString section;
+    bool inSection = false;
+    for (QStringView piece : pieces) {
+        Line line;
+        line.text = piece.toString();
+        QStringView content = piece;
+        if (content.endsWith(QLatin1Char('\r')))
+            content.chop(1);
+        if (ini.m_lines.empty() && content.startsWith(QChar(0xFEFF)))
+            content = content.sliced(1);
+        const QStringView trimmed = content.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'))) {
+            // a comment or a blank line
+        } else if (trimmed.startsWith(QLatin1Char('['))) {
             const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
-            if (close < 0) {
-                current = nullptr;
-                continue;
+            inSection = close >= 0;
+            if (inSection) {
+                section = trimmed.mid(1, close - 1).trimmed().toString();
+                line.kind = Line::Kind::Header;
+                line.section = section;
             }
-            const QString name = trimmed.mid(1, close - 1).trimmed().toString();
-            current = ini.findSection(name);
-            if (!current) {
-                ini.m_sections.push_back(Section{name, {}});
-                current = &ini.m_sections.back();
-            }
-            continue;
+        } else if (const qsizetype eq = content.indexOf(QLatin1Char('=')); inSection && eq >= 0) {
+            line.kind = Line::Kind::Entry;
+            line.section = section;
+            line.key = content.left(eq).trimmed().toString();
+            line.value = content.mid(eq + 1).toString();
         }
-        if (!current)
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed().toString();
-        const bool known = std::any_of(current->entries.begin(), current->entries.end(),
-                                       [&](const auto& e) { return sameName(e.first, key); });
-        if (!known)
-            current->entries.emplace_back(key, line.mid(eq + 1).toString());
+        ini.m_lines.push_back(std::move(line));
     }
     if (ok)
         *ok = true;
@@ -78,83 +81,89 @@ IniFile IniFile::load(const QString& path, bool* ok)
 bool IniFile::save(const QString& path) const
 {
     QString text;
-    for (const Section& section : m_sections) {
-        if (!text.isEmpty())
-            text += QLatin1Char('\n');
-        text += QLatin1Char('[') + section.name + QLatin1String("]\n");
-        for (const auto& [key, value] : section.entries)
-            text += key + QLatin1Char('=') + value + QLatin1Char('\n');
+    for (const Line& line : m_lines) {
+        text += line.text;
+        text += QLatin1Char('\n');
     }
-
     return writeFileAtomically(path, text.toUtf8());
 }
 
-const IniFile::Section* IniFile::findSection(const QString& name) const
+QString IniFile::lineEnd() const
 {
-    const auto it = std::find_if(m_sections.begin(), m_sections.end(),
-                                 [&](const Section& s) { return sameName(s.name, name); });
-    return it == m_sections.end() ? nullptr : &*it;
+    return !m_lines.empty() && m_lines.front().text.endsWith(QLatin1Char('\r')) ? QStringLiteral("\r")
+                                                                                 : QString();
 }
 
-IniFile::Section* IniFile::findSection(const QString& name)
+const IniFile::Line* IniFile::findEntry(const QString& section, const QString& key) const
 {
-    return const_cast<Section*>(std::as_const(*this).findSection(name));
-}
-
-const QString* IniFile::findValue(const QString& section, const QString& key) const
-{
-    const Section* s = findSection(section);
-    if (!s)
-        return nullptr;
     const QString trimmedKey = key.trimmed();
-    for (const auto& entry : s->entries) {
-        if (sameName(entry.first, trimmedKey))
-            return &entry.second;
+    for (const Line& line : m_lines) {
+        if (line.kind == Line::Kind::Entry && sameName(line.section, section) && sameName(line.key, trimmedKey))
+            return &line;
     }
     return nullptr;
+}
+
+IniFile::Line* IniFile::findEntry(const QString& section, const QString& key)
+{
+    return const_cast<Line*>(std::as_const(*this).findEntry(section, key));
+}
+
+qsizetype IniFile::endOfSection(const QString& section) const
+{
+    for (qsizetype i = qsizetype(m_lines.size()); i > 0; --i) {
+        const Line& line = m_lines[size_t(i - 1)];
+        if (line.kind != Line::Kind::Other && sameName(line.section, section))
+            return i;
+    }
+    return qsizetype(m_lines.size());
 }
 
 QStringList IniFile::sections() const
 {
     QStringList names;
-    names.reserve(static_cast<qsizetype>(m_sections.size()));
-    for (const Section& s : m_sections)
-        names.append(s.name);
+    for (const Line& line : m_lines) {
+        if (line.kind == Line::Kind::Header && !names.contains(line.section, Qt::CaseInsensitive))
+            names.append(line.section);
+    }
     return names;
 }
 
 QStringList IniFile::keys(const QString& section) const
 {
     QStringList names;
-    if (const Section* s = findSection(section)) {
-        for (const auto& entry : s->entries)
-            names.append(entry.first);
+    for (const Line& line : m_lines) {
+        if (line.kind == Line::Kind::Entry && sameName(line.section, section) &&
+            !names.contains(line.key, Qt::CaseInsensitive))
+            names.append(line.key);
     }
     return names;
 }
 
 bool IniFile::hasSection(const QString& section) const
 {
-    return findSection(section) != nullptr;
+    return std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& line) {
+        return line.kind == Line::Kind::Header && sameName(line.section, section);
+    });
 }
 
 bool IniFile::hasKey(const QString& section, const QString& key) const
 {
-    return findValue(section, key) != nullptr;
+    return findEntry(section, key) != nullptr;
 }
 
 QString IniFile::value(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    const QString* v = findValue(section, key);
-    return v ? *v : defaultValue;
+    const Line* line = findEntry(section, key);
+    return line ? line->value : defaultValue;
 }
 
 int IniFile::intValue(const QString& section, const QString& key, int defaultValue) const
 {
-    const QString* v = findValue(section, key);
-    if (!v)
+    const Line* line = findEntry(section, key);
+    if (!line)
         return defaultValue;
-    const QStringView s = QStringView(*v).trimmed();
+    const QStringView s = QStringView(line->value).trimmed();
     qsizetype i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) {
@@ -181,39 +190,58 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
 {
     const QString sectionName = withoutLineBreaks(section).trimmed();
     const QString keyName = withoutLineBreaks(key).trimmed();
-    Section* s = findSection(sectionName);
-    if (!s) {
-        m_sections.push_back(Section{sectionName, {}});
-        s = &m_sections.back();
-    }
     const QString text = withoutLineBreaks(value);
-    for (auto& entry : s->entries) {
-        if (sameName(entry.first, keyName)) {
-            entry.second = text;
-            return;
-        }
+    if (Line* line = findEntry(sectionName, keyName)) {
+        // The line keeps its own line end.
+        const QString end = line->text.endsWith(QLatin1Char('\r')) ? QStringLiteral("\r") : QString();
+        line->text = line->text.left(line->text.indexOf(QLatin1Char('=')) + 1) + text + end;
+        line->value = text;
+        return;
     }
-    s->entries.emplace_back(keyName, text);
+    const QString end = lineEnd();
+    Line entry;
+    entry.kind = Line::Kind::Entry;
+    entry.section = sectionName;
+    entry.key = keyName;
+    entry.value = text;
+    entry.text = keyName + QLatin1Char('=') + text + end;
+    if (hasSection(sectionName)) {
+        m_lines.insert(m_lines.begin() + endOfSection(sectionName), std::move(entry));
+        return;
+    }
+    if (!m_lines.empty() && !m_lines.back().text.trimmed().isEmpty()) {
+        Line blank;
+        blank.text = end;
+        m_lines.push_back(std::move(blank));
+    }
+    Line header;
+    header.kind = Line::Kind::Header;
+    header.section = sectionName;
+    header.text = QLatin1Char('[') + sectionName + QLatin1Char(']') + end;
+    m_lines.push_back(std::move(header));
+    m_lines.push_back(std::move(entry));
 }
 
 void IniFile::removeSection(const QString& section)
 {
-    const auto it = std::find_if(m_sections.begin(), m_sections.end(),
-                                 [&](const Section& s) { return sameName(s.name, section); });
-    if (it != m_sections.end())
-        m_sections.erase(it);
+    // Each header of the section and every line up to the next header.
+    bool removing = false;
+    const auto removed = std::remove_if(m_lines.begin(), m_lines.end(), [&](const Line& line) {
+        if (line.kind == Line::Kind::Header || line.text.trimmed().startsWith(QLatin1Char('[')))
+            removing = line.kind == Line::Kind::Header && sameName(line.section, section);
+        return removing;
+    });
+    m_lines.erase(removed, m_lines.end());
 }
 
 void IniFile::removeKey(const QString& section, const QString& key)
 {
-    Section* s = findSection(section);
-    if (!s)
-        return;
+    // Every line of the key, or one given twice would come back.
     const QString trimmedKey = key.trimmed();
-    const auto it = std::find_if(s->entries.begin(), s->entries.end(),
-                                 [&](const auto& e) { return sameName(e.first, trimmedKey); });
-    if (it != s->entries.end())
-        s->entries.erase(it);
+    const auto removed = std::remove_if(m_lines.begin(), m_lines.end(), [&](const Line& line) {
+        return line.kind == Line::Kind::Entry && sameName(line.section, section) && sameName(line.key, trimmedKey);
+    });
+    m_lines.erase(removed, m_lines.end());
 }
 
 } // namespace store

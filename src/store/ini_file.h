@@ -9,24 +9,29 @@
 namespace store {
 
 // An INI file that keeps its sections and keys in file order, so that callers
-// can read them by position ("the third section", "the second key of X").
+// can read them by position ("the third section", "the second key of X"), and
+// that keeps every line it does not change as it stands.
 //
-// Reading: UTF-8 (a leading byte order mark is skipped), "\n" or "\r\n" line
+// Reading: UTF-8 (a leading byte order mark is skipped, and kept for writing), "\n" or "\r\n" line
 // ends. "[Name]" opens a section (blanks around the name are trimmed); a
 // "key=value" line adds a key to the current section: the key is trimmed, the
-// value is everything after the first '=' exactly as it stands. Lines whose
-// first non-blank character is ';' are comments. Blank lines, lines without
-// '=' and keys before the first section are ignored. A section that appears
-// twice is merged into the first; a key that appears twice in a section keeps
-// its first value.
+// value is everything after the first '=' exactly as it stands (a '\r' before
+// a "\r\n" line end included). Lines whose first non-blank character is ';'
+// are comments. Blank lines, lines without '=' and keys before the first
+// section hold no key. A section that appears twice reads as one, with the
+// keys of both; a key that appears twice in a section reads as its first value.
 //
 // Section and key lookup ignores case; the spelling first seen is kept.
 //
-// Writing: UTF-8 with "\n" line ends, a blank line between sections, atomically
-// (the old file stays in place until the new one is complete). An INI line
-// cannot hold a line break, so setValue() turns each line break ("\r\n", "\r"
-// or "\n") in a value, key or section name into one space. A key cannot hold
-// '=' either, nor start with ';' or '[': such keys do not read back the same.
+// Writing: atomically (the old file stays in place until the new one is
+// complete), UTF-8. Every line that no call changed is written back as it was
+// read: comments, lines without '=', keys given twice, the case of every
+// section header, each line's own line end. A changed value keeps its line
+// and the text before its '='. New lines end like the file's first line; a
+// new section goes at the end, after a blank line. An INI line cannot hold a
+// line break, so setValue() turns each line break ("\r\n", "\r" or "\n") in a
+// value, key or section name into one space. A key cannot hold '=' either,
+// nor start with ';' or '[': such keys do not read back the same.
 class IniFile
 {
 public:
@@ -53,17 +58,29 @@ public:
     void removeKey(const QString& section, const QString& key);
 
 private:
-    struct Section
+    struct Line
     {
-        QString name;
-        std::vector<std::pair<QString, QString>> entries;
+        enum class Kind
+        {
+            Other, // blank, comment, no '=', or outside any section
+            Header,
+            Entry
+        };
+
+        QString text; // as read, without the '\n'
+        Kind kind = Kind::Other;
+        QString section; // a header's name, or the section an entry stands in
+        QString key;     // of an entry
+        QString value;   // of an entry
     };
 
-    const Section* findSection(const QString& name) const;
-    Section* findSection(const QString& name);
-    const QString* findValue(const QString& section, const QString& key) const;
+    const Line* findEntry(const QString& section, const QString& key) const;
+    Line* findEntry(const QString& section, const QString& key);
+    // After the section's last key, or its header; the end when it has none.
+    qsizetype endOfSection(const QString& section) const;
+    QString lineEnd() const;
 
-    std::vector<Section> m_sections;
+    std::vector<Line> m_lines;
 };
 
 } // namespace store

@@ -11,7 +11,7 @@ namespace store {
 
 namespace {
 
-const std::array<OptionSpec, 11> kOptionTable = {{
+const std::array<OptionSpec, 12> kOptionTable = {{
     {QLatin1StringView("Idiotic"), &Options::Idiotic},
     {QLatin1StringView("SQLFolder"), &Options::SQLFolder},
     {QLatin1StringView("SyntaxHighlight"), &Options::SyntaxHighlight},
@@ -23,6 +23,7 @@ const std::array<OptionSpec, 11> kOptionTable = {{
     {QLatin1StringView("ParamBegin"), &Options::ParamBegin},
     {QLatin1StringView("ParamEnd"), &Options::ParamEnd},
     {QLatin1StringView("FireReport"), &Options::FireReport},
+    {QLatin1StringView("ShowDesigner"), &Options::ShowDesigner},
 }};
 
 // "dir", "dir/" and "dir//" all give "dir/"; a relative folder is made absolute.

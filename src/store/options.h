@@ -24,7 +24,8 @@ struct Options
     QString KeyPrefix;       // prefix of the names of new keys and indexes
     QString ParamBegin = QStringLiteral("<P>");
     QString ParamEnd = QStringLiteral("<\\P>");
-    int FireReport = 1; // double-click on a report: 1 edit, 2 design, 3 execute
+    int FireReport = 1;   // double-click on a report: 1 edit, 2 design, 3 execute
+    int ShowDesigner = 0; // 1: the main window shows its "Designer" menu; not in the options dialog
 
     // Not stored: computed from the program folder at start-up (end with '/').
     QString LayoutsFolder;
@@ -51,7 +52,7 @@ struct OptionSpec
     bool isInt() const { return std::holds_alternative<int Options::*>(field); }
 };
 
-// The eleven stored settings, in the order start-up loads them.
+// The stored settings, in the order start-up loads them.
 std::span<const OptionSpec> optionTable();
 // The entry of `name` (case-insensitive, as in the settings file), or nullptr.
 const OptionSpec* findOption(QStringView name);

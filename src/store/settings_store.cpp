@@ -89,19 +89,23 @@ QString escape(QStringView s, EscapeKind kind)
     return out;
 }
 
-std::optional<QString> unescape(QStringView s)
+// Reads the escapes the writer makes. A backslash that starts none of them
+// ("C:\Temp", "\u12", a final backslash) stands for itself, as the user wrote it.
+QString unescape(QStringView s)
 {
+    auto isHex = [](QChar h) {
+        return h.isDigit() || (h >= QLatin1Char('a') && h <= QLatin1Char('f')) ||
+               (h >= QLatin1Char('A') && h <= QLatin1Char('F'));
+    };
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c != QLatin1Char('\\')) {
+        if (c != QLatin1Char('\\') || i + 1 >= s.size()) {
             out += c;
             continue;
         }
-        if (++i >= s.size())
-            return std::nullopt;
-        switch (s[i].unicode()) {
+        switch (s[i + 1].unicode()) {
         case u'\\':
             out += QLatin1Char('\\');
             break;
@@ -115,25 +119,20 @@ std::optional<QString> unescape(QStringView s)
             out += QLatin1Char('\t');
             break;
         case u'u': {
-            if (i + 4 >= s.size())
-                return std::nullopt;
-            bool ok = false;
-            const QStringView hex = s.mid(i + 1, 4);
-            const uint code = hex.toUInt(&ok, 16);
-            // toUInt() accepts a sign or blanks; insist on four hex digits.
-            const bool allHex = std::all_of(hex.begin(), hex.end(), [](QChar h) {
-                return h.isDigit() || (h >= QLatin1Char('a') && h <= QLatin1Char('f')) ||
-                       (h >= QLatin1Char('A') && h <= QLatin1Char('F'));
-            });
-            if (!ok || !allHex)
-                return std::nullopt;
-            out += QChar(static_cast<char16_t>(code));
-            i += 4;
-            break;
+            const QStringView hex = s.mid(i + 2, 4);
+            if (hex.size() == 4 && std::all_of(hex.begin(), hex.end(), isHex)) {
+                out += QChar(static_cast<char16_t>(hex.toUInt(nullptr, 16)));
+                i += 4;
+                break;
+            }
+            out += c;
+            continue;
         }
         default:
-            return std::nullopt;
+            out += c;
+            continue;
         }
+        ++i;
     }
     return out;
 }
@@ -155,6 +154,10 @@ QStringView trimLeft(QStringView s)
     return s.mid(i);
 }
 
+// The first lines of a file the program creates.
+const char kIntroduction[] = "; Tornquil settings. Value lines: name=int:<number> or name=str:<text>.\n"
+                             "; Escapes in names and text: \\\\ \\n \\r \\t \\uXXXX.\n";
+
 } // namespace
 
 SettingsStore::SettingsStore(QString filePath) : m_path(std::move(filePath)) {}
@@ -173,151 +176,168 @@ SettingsStore::Contents SettingsStore::load() const
         contents.readable = !QFileInfo::exists(m_path);
         return contents;
     }
-    // fromUtf8() drops a leading byte order mark.
-    const QString text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    QList<QByteArray> pieces = bytes.split('\n');
+    if (!pieces.isEmpty() && pieces.back().isEmpty())
+        pieces.pop_back();
+    contents.crlf = !pieces.isEmpty() && pieces.front().endsWith('\r');
 
-    // Index of the group that lines go to; -1 after a damaged header, whose
-    // lines are kept aside rather than filed under the wrong group.
-    qsizetype current = -1;
-    bool inRoot = true;
-    auto groupIndex = [&contents](const QString& path) {
-        for (size_t i = 0; i < contents.groups.size(); ++i) {
-            if (sameName(contents.groups[i].path, path))
-                return static_cast<qsizetype>(i);
-        }
-        contents.groups.push_back(Group{path, {}, {}});
-        return static_cast<qsizetype>(contents.groups.size() - 1);
-    };
-    // The group of the line being read, or nullptr below a damaged header.
-    auto currentGroup = [&]() -> Group* {
-        if (inRoot && current < 0)
-            current = groupIndex(QString());
-        return current < 0 ? nullptr : &contents.groups[static_cast<size_t>(current)];
-    };
-    auto keepUnparsed = [&](QStringView line) {
-        if (Group* group = currentGroup())
-            group->unparsed.push_back(line.toString());
-        else
-            contents.orphaned.push_back(line.toString());
-    };
+    QString group;
+    bool orphaned = false; // below a damaged group header
+    int number = 0;
+    for (const QByteArray& piece : pieces) {
+        Line line;
+        line.raw = piece;
+        line.number = ++number;
+        QByteArrayView textBytes(piece);
+        if (textBytes.endsWith('\r'))
+            textBytes.chop(1);
+        if (number == 1 && textBytes.startsWith("\xEF\xBB\xBF"))
+            textBytes = textBytes.sliced(3);
+        const QString text = QString::fromUtf8(textBytes);
+        const QStringView trimmed = QStringView(text).trimmed();
 
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
-            continue;
-
-        if (trimmed.startsWith(QLatin1Char('['))) {
-            inRoot = false;
-            current = -1;
-            const std::optional<QString> path = trimmed.endsWith(QLatin1Char(']'))
-                                                    ? unescape(trimmed.mid(1, trimmed.size() - 2).trimmed())
-                                                    : std::nullopt;
-            if (path)
-                current = groupIndex(normalizeGroup(*path));
-            else
-                contents.orphaned.push_back(line.toString());
-            continue;
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'))) {
+            line.kind = Line::Kind::Other;
+        } else if (trimmed.startsWith(QLatin1Char('['))) {
+            orphaned = !trimmed.endsWith(QLatin1Char(']'));
+            line.kind = orphaned ? Line::Kind::Unparsed : Line::Kind::Header;
+            if (!orphaned)
+                group = normalizeGroup(unescape(trimmed.mid(1, trimmed.size() - 2).trimmed()));
+        } else {
+            const qsizetype eq = text.indexOf(QLatin1Char('='));
+            const QString name = eq < 0 ? QString() : unescape(QStringView(text).left(eq).trimmed());
+            line.kind = name.isEmpty() || orphaned ? Line::Kind::Unparsed : Line::Kind::Value;
+            if (line.kind == Line::Kind::Value) {
+                line.name = name;
+                const QStringView rest = trimLeft(QStringView(text).mid(eq + 1));
+                // A value that does not parse as its tag says stays as written.
+                line.data = Untyped{rest.toString()};
+                if (rest.startsWith(kIntTag)) {
+                    bool ok = false;
+                    const int v = rest.mid(kIntTag.size()).trimmed().toInt(&ok, 10);
+                    if (ok)
+                        line.data = v;
+                } else if (rest.startsWith(kStrTag)) {
+                    line.data = unescape(rest.mid(kStrTag.size()));
+                }
+            }
         }
-
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const std::optional<QString> name = eq < 0 ? std::nullopt : unescape(line.left(eq).trimmed());
-        if (!name || name->isEmpty()) {
-            keepUnparsed(line);
-            continue;
-        }
-        Group* group = currentGroup();
-        if (!group) {
-            contents.orphaned.push_back(line.toString());
-            continue;
-        }
-        const QStringView rest = trimLeft(line.mid(eq + 1));
-        // A value that does not parse as its tag says stays as written.
-        Data data = Untyped{rest.toString()};
-        if (rest.startsWith(kIntTag)) {
-            bool ok = false;
-            const int v = rest.mid(kIntTag.size()).trimmed().toInt(&ok, 10);
-            if (ok)
-                data = v;
-        } else if (rest.startsWith(kStrTag)) {
-            if (std::optional<QString> v = unescape(rest.mid(kStrTag.size())))
-                data = std::move(*v);
-        }
-
-        std::vector<Value>& values = group->values;
-        const auto it = std::find_if(values.begin(), values.end(),
-                                     [&](const Value& v) { return sameName(v.name, *name); });
-        if (it != values.end())
-            it->data = std::move(data);
-        else
-            values.push_back(Value{*name, std::move(data)});
+        line.group = group;
+        line.orphaned = orphaned;
+        if (line.kind != Line::Kind::Other)
+            line.text = text;
+        contents.lines.push_back(std::move(line));
     }
     return contents;
 }
 
 bool SettingsStore::save(const Contents& contents) const
 {
-    QString text = QStringLiteral("; Tornquil settings. Value lines: name=int:<number> or name=str:<text>.\n"
-                                  "; Escapes in names and text: \\\\ \\n \\r \\t \\uXXXX.\n");
+    QByteArray bytes;
+    for (const Line& line : contents.lines) {
+        bytes += line.raw;
+        bytes += '\n';
+    }
+    return writeFileAtomically(m_path, bytes);
+}
 
-    auto writeValues = [&text](const Group& group) {
-        for (const Value& v : group.values) {
-            text += escape(v.name, EscapeKind::Name);
-            text += QLatin1Char('=');
-            if (const int* i = std::get_if<int>(&v.data)) {
-                text += kIntTag;
-                text += QString::number(*i);
-            } else if (const QString* str = std::get_if<QString>(&v.data)) {
-                text += kStrTag;
-                text += escape(*str, EscapeKind::Text);
-            } else {
-                text += std::get<Untyped>(v.data).raw;
-            }
-            text += QLatin1Char('\n');
+bool SettingsStore::Line::belongsTo(const QString& path) const
+{
+    return !orphaned && kind != Kind::Unparsed && sameName(group, path);
+}
+
+const SettingsStore::Line* SettingsStore::Contents::find(const QString& path, const QString& name) const
+{
+    // A later line for the same name wins, as when the lines are read in turn.
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (it->kind == Line::Kind::Value && it->belongsTo(path) && sameName(it->name, name))
+            return &*it;
+    }
+    return nullptr;
+}
+
+SettingsStore::Line* SettingsStore::Contents::find(const QString& path, const QString& name)
+{
+    return const_cast<Line*>(std::as_const(*this).find(path, name));
+}
+
+void SettingsStore::Contents::render(Line& line) const
+{
+    QString text = escape(line.name, EscapeKind::Name);
+    text += QLatin1Char('=');
+    if (const int* i = std::get_if<int>(&line.data)) {
+        text += kIntTag;
+        text += QString::number(*i);
+    } else if (const QString* str = std::get_if<QString>(&line.data)) {
+        text += kStrTag;
+        text += escape(*str, EscapeKind::Text);
+    } else {
+        text += std::get<Untyped>(line.data).raw;
+    }
+    line.raw = text.toUtf8();
+    if (crlf)
+        line.raw += '\r';
+}
+
+SettingsStore::Line SettingsStore::Contents::plainLine(QByteArray raw)
+{
+    Line line;
+    line.raw = std::move(raw);
+    return line;
+}
+
+void SettingsStore::Contents::insertValue(const QString& path, const QString& name, Data data)
+{
+    Line line;
+    line.kind = Line::Kind::Value;
+    line.group = path;
+    line.name = name;
+    line.data = std::move(data);
+    render(line);
+
+    if (lines.empty()) {
+        for (const QByteArray& intro : QByteArray(kIntroduction).split('\n')) {
+            if (!intro.isEmpty())
+                lines.push_back(plainLine(intro + (crlf ? "\r" : "")));
         }
-        for (const QString& line : group.unparsed) {
-            text += line;
-            text += QLatin1Char('\n');
-        }
-    };
-
-    // Values of the root group have no header, so they go first.
-    for (const Group& group : contents.groups) {
-        if (group.path.isEmpty())
-            writeValues(group);
     }
-    for (const Group& group : contents.groups) {
-        if (group.path.isEmpty())
-            continue;
-        text += QLatin1String("\n[");
-        text += escape(group.path, EscapeKind::Group);
-        text += QLatin1String("]\n");
-        writeValues(group);
+    // After the group's last value, or its header when it has none.
+    auto at = std::find_if(lines.rbegin(), lines.rend(), [&](const Line& l) {
+        return (l.kind == Line::Kind::Value || l.kind == Line::Kind::Header) && l.belongsTo(path);
+    });
+    if (at != lines.rend()) {
+        lines.insert(at.base(), std::move(line));
+        return;
     }
-    if (!contents.orphaned.empty())
-        text += QLatin1Char('\n');
-    for (const QString& line : contents.orphaned) {
-        text += line;
-        text += QLatin1Char('\n');
+    if (path.isEmpty()) {
+        // Root values have no header: they go before the first group and the
+        // blank line above it.
+        auto before = std::find_if(lines.begin(), lines.end(), [](const Line& l) {
+            return l.kind == Line::Kind::Header || (l.kind == Line::Kind::Unparsed && l.orphaned);
+        });
+        while (before != lines.begin() && QByteArrayView((before - 1)->raw).trimmed().isEmpty())
+            --before;
+        lines.insert(before, std::move(line));
+        return;
     }
-
-    return writeFileAtomically(m_path, text.toUtf8());
+    Line header;
+    header.kind = Line::Kind::Header;
+    header.group = path;
+    header.raw = (QLatin1Char('[') + escape(path, EscapeKind::Group) + QLatin1Char(']')).toUtf8();
+    if (crlf)
+        header.raw += '\r';
+    if (!lines.empty() && !QByteArrayView(lines.back().raw).trimmed().isEmpty())
+        lines.push_back(plainLine(crlf ? QByteArray("\r") : QByteArray()));
+    lines.push_back(std::move(header));
+    lines.push_back(std::move(line));
 }
 
 std::optional<SettingsStore::Data> SettingsStore::find(const QString& group, const QString& name) const
 {
-    const QString path = normalizeGroup(group);
     const Contents contents = load();
-    for (const Group& g : contents.groups) {
-        if (!sameName(g.path, path))
-            continue;
-        for (const Value& v : g.values) {
-            if (sameName(v.name, name))
-                return v.data;
-        }
-        break;
-    }
+    if (const Line* line = contents.find(normalizeGroup(group), name))
+        return line->data;
     return std::nullopt;
 }
 
@@ -373,10 +393,11 @@ QStringList SettingsStore::subgroups(const QString& group) const
     const QString parent = normalizeGroup(group);
     const QString prefix = parent.isEmpty() ? QString() : parent + QLatin1Char('/');
     QStringList children;
-    for (const Group& g : load().groups) {
-        if (g.path.isEmpty() || !g.path.startsWith(prefix, Qt::CaseInsensitive))
+    for (const Line& line : load().lines) {
+        if (line.kind != Line::Kind::Header || line.group.isEmpty() ||
+            !line.group.startsWith(prefix, Qt::CaseInsensitive))
             continue;
-        const QString child = g.path.mid(prefix.size()).section(QLatin1Char('/'), 0, 0);
+        const QString child = line.group.mid(prefix.size()).section(QLatin1Char('/'), 0, 0);
         if (!child.isEmpty() && !children.contains(child, Qt::CaseInsensitive))
             children.append(child);
     }
@@ -388,14 +409,23 @@ QStringList SettingsStore::valueNames(const QString& group) const
 {
     const QString path = normalizeGroup(group);
     QStringList names;
-    for (const Group& g : load().groups) {
-        if (!sameName(g.path, path))
-            continue;
-        for (const Value& v : g.values)
-            names.append(v.name);
-        break;
+    for (const Line& line : load().lines) {
+        if (line.kind == Line::Kind::Value && line.belongsTo(path) && !names.contains(line.name, Qt::CaseInsensitive))
+            names.append(line.name);
     }
     return names;
+}
+
+std::vector<SettingsStore::UnreadableLine> SettingsStore::unreadableLines() const
+{
+    std::vector<UnreadableLine> found;
+    for (const Line& line : load().lines) {
+        const Untyped* untyped = std::get_if<Untyped>(&line.data);
+        const bool damaged = line.kind == Line::Kind::Value && untyped && !plainText(untyped->raw);
+        if (line.kind == Line::Kind::Unparsed || damaged)
+            found.push_back({line.number, line.text.trimmed()});
+    }
+    return found;
 }
 
 bool SettingsStore::writeValue(const QString& group, const QString& name, Data data)
@@ -407,18 +437,12 @@ bool SettingsStore::writeValue(const QString& group, const QString& name, Data d
     if (!contents.readable)
         return false;
 
-    auto g = std::find_if(contents.groups.begin(), contents.groups.end(),
-                          [&](const Group& x) { return sameName(x.path, path); });
-    if (g == contents.groups.end()) {
-        contents.groups.push_back(Group{path, {}, {}});
-        g = contents.groups.end() - 1;
+    if (Line* line = contents.find(path, name)) {
+        line->data = std::move(data);
+        contents.render(*line);
+    } else {
+        contents.insertValue(path, name, std::move(data));
     }
-    auto v = std::find_if(g->values.begin(), g->values.end(),
-                          [&](const Value& x) { return sameName(x.name, name); });
-    if (v == g->values.end())
-        g->values.push_back(Value{name, std::move(data)});
-    else
-        v->data = std::move(data);
     return save(contents);
 }
 
@@ -438,17 +462,14 @@ bool SettingsStore::removeValue(const QString& group, const QString& name)
     Contents contents = load();
     if (!contents.readable)
         return false;
-    for (Group& g : contents.groups) {
-        if (!sameName(g.path, path))
-            continue;
-        const auto removed = std::remove_if(g.values.begin(), g.values.end(),
-                                            [&](const Value& v) { return sameName(v.name, name); });
-        if (removed == g.values.end())
-            return true;
-        g.values.erase(removed, g.values.end());
-        return save(contents);
-    }
-    return true;
+    // Every line of the name goes, or an earlier one would take its place.
+    const auto removed = std::remove_if(contents.lines.begin(), contents.lines.end(), [&](const Line& l) {
+        return l.kind == Line::Kind::Value && l.belongsTo(path) && sameName(l.name, name);
+    });
+    if (removed == contents.lines.end())
+        return true;
+    contents.lines.erase(removed, contents.lines.end());
+    return save(contents);
 }
 
 bool SettingsStore::removeGroup(const QString& group)
@@ -462,12 +483,18 @@ bool SettingsStore::removeGroup(const QString& group)
     if (!contents.readable)
         return false;
     const QString prefix = path + QLatin1Char('/');
-    const auto removed = std::remove_if(contents.groups.begin(), contents.groups.end(), [&](const Group& g) {
-        return sameName(g.path, path) || g.path.startsWith(prefix, Qt::CaseInsensitive);
+    auto inside = [&](const QString& g) { return sameName(g, path) || g.startsWith(prefix, Qt::CaseInsensitive); };
+    // A group's header and every line up to the next header go with it.
+    bool removing = false;
+    const auto removed = std::remove_if(contents.lines.begin(), contents.lines.end(), [&](const Line& l) {
+        const bool header = l.kind == Line::Kind::Header || (l.kind == Line::Kind::Unparsed && l.text.trimmed().startsWith(QLatin1Char('[')));
+        if (header)
+            removing = l.kind == Line::Kind::Header && inside(l.group);
+        return removing;
     });
-    if (removed == contents.groups.end())
+    if (removed == contents.lines.end())
         return true;
-    contents.groups.erase(removed, contents.groups.end());
+    contents.lines.erase(removed, contents.lines.end());
     return save(contents);
 }
 

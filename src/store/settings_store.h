@@ -36,17 +36,23 @@ namespace store {
 // Blanks around the name and before the type tag are ignored; the text after
 // "str:" is taken as it stands up to the end of the line. In names, group
 // paths and text a backslash starts an escape: "\\" (backslash), "\n", "\r",
-// "\t" and "\uXXXX" (one UTF-16 code unit, four hex digits). The writer escapes
-// every control character, so a value always stays on its line, and a final
-// blank, so that editors which strip trailing blanks do not change the value.
+// "\t" and "\uXXXX" (one UTF-16 code unit, four hex digits); a backslash that
+// starts none of them stands for itself ("C:\Temp" reads as written). The
+// writer escapes every control character, so a value always stays on its
+// line, and a final blank, so that editors which strip trailing blanks do not
+// change the value. A name given twice in a group reads as its last line.
 //
 // Hand-edited lines: "name=<text>" without a tag is a plain value, its text
 // taken literally (no escapes) and trimmed of blanks. A value whose tag is
 // followed by something that does not parse ("int:12abc") is damaged: it is
 // there, but reads as neither type. Any other line that does not parse (no
-// "=", a bad name, a damaged group header and the lines below it) is not a
-// value. Writes keep all of these lines as they stand: nothing the file holds
-// is dropped by rewriting it.
+// "=", an empty name, an unclosed group header and the lines below it) is not
+// a value; unreadableLines() lists these and the damaged values.
+//
+// A write changes only the line of the value written (or adds one, after the
+// group's last value); every other line is written back byte for byte where
+// it stood: comments, blank lines, lines that do not parse, bytes that are not
+// UTF-8, earlier lines of a name given twice, CRLF line ends.
 //
 // Nothing is cached: each call reads the file again (it is small), so several
 // SettingsStore objects on one file, in one process or several, always see
@@ -92,6 +98,15 @@ public:
     // Removes the group, its values and every group below it.
     bool removeGroup(const QString& group);
 
+    // A line that is neither a value, a group header, a comment nor blank, or
+    // a value whose type tag is followed by something that does not parse.
+    struct UnreadableLine
+    {
+        int number; // 1 for the first line of the file
+        QString text;
+    };
+    std::vector<UnreadableLine> unreadableLines() const;
+
 private:
     // A hand-written value as it stands after "=": a plain text, or a damaged
     // tagged value.
@@ -101,26 +116,43 @@ private:
     };
     using Data = std::variant<int, QString, Untyped>;
 
-    struct Value
+    // One line of the file: its bytes as read, written back unchanged unless a
+    // write gives the value on it a new value.
+    struct Line
     {
-        QString name;
-        Data data;
-    };
+        enum class Kind
+        {
+            Other, // blank or comment
+            Header,
+            Value,
+            Unparsed
+        };
 
-    struct Group
-    {
-        QString path;
-        std::vector<Value> values;
-        std::vector<QString> unparsed; // lines of the group that are no value
+        QByteArray raw; // without the '\n'; a '\r' before it stays here
+        Kind kind = Kind::Other;
+        int number = 0; // in the file read; 0 for a new line
+        QString group;  // the group the line stands in
+        bool orphaned = false; // below a damaged group header: in no group
+        QString text;   // decoded; empty for blank lines and comments
+        QString name;   // of a value
+        Data data;      // of a value
+
+        bool belongsTo(const QString& path) const;
     };
 
     struct Contents
     {
-        std::vector<Group> groups;
-        // A damaged group header and the lines below it, up to the next good one.
-        std::vector<QString> orphaned;
+        std::vector<Line> lines;
+        // The file's first line ends in "\r\n": new lines do too.
+        bool crlf = false;
         // False when the file exists but could not be opened.
         bool readable = true;
+
+        const Line* find(const QString& path, const QString& name) const;
+        Line* find(const QString& path, const QString& name);
+        void render(Line& line) const;
+        void insertValue(const QString& path, const QString& name, Data data);
+        static Line plainLine(QByteArray raw);
     };
 
     Contents load() const;

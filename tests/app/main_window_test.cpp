@@ -209,18 +209,14 @@ TEST_F(MainWindowTest, MenuBarShowsFileWindowHelpAndKeepsDesignerHidden)
 TEST_F(MainWindowTest, TheTreeMenuOffersEveryCommandTheMainWindowHas)
 {
     // A menu entry shows only once its command is registered, so an entry
-    // that never shows is a command left unwired. These come with the
-    // report windows.
-    const QStringList notYetBuilt = {"Edit report", "Design report", "Execute report"};
+    // that never shows is a command left unwired.
     TfrmMain window;
     using Target = app::ContextMenu::Target;
     for (Target target : {Target::HistoryPane, Target::Root, Target::Server, Target::Database, Target::TablesFolder,
                           Target::Table, Target::ShowAll, Target::SqlFolder, Target::SavedSql,
                           Target::ReportsFolder, Target::Report}) {
         SCOPED_TRACE(int(target));
-        QStringList expected = app::ContextMenu::captionsFor(target, true);
-        for (const QString& caption : notYetBuilt)
-            expected.removeAll(caption);
+        const QStringList expected = app::ContextMenu::captionsFor(target, true);
         QMenu menu;
         window.contextMenu().fill(menu, target, true);
         EXPECT_EQ(texts(menu.actions(), true), expected);
@@ -244,6 +240,59 @@ TEST_F(MainWindowTest, SettingsErrorIsShownAndSkipsTheLaterStartUpSteps)
     EXPECT_FALSE(window.notifications().OnTableWindowClose);
     EXPECT_GT(window.splitter()->sizes().at(2), 0);
     EXPECT_FALSE(window.menuDesigner()->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, UnreadableSettingsLinesAreReportedOnceAndKept)
+{
+    const QString path = store::SettingsStore::defaultPath();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("garbage without an equals sign\nNote=int:33o6\n");
+    }
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const int lines = static_cast<int>(before.count('\n'));
+
+    TfrmMain window;
+
+    ASSERT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_EQ(prompter.prompts()[0].kind, Kind::Warning);
+    const QString text = prompter.prompts()[0].text;
+    EXPECT_TRUE(text.contains(path)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("line %1: garbage without an equals sign").arg(lines - 1)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("line %1: Note=int:33o6").arg(lines))) << text.toStdString();
+    // Both servers are still listed, and the lines are still in the file
+    // after start-up wrote the missing settings.
+    EXPECT_EQ(window.objectTree().root()->childCount(), 2);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    EXPECT_TRUE(after.contains("\ngarbage without an equals sign\nNote=int:33o6\n"));
+}
+
+// The Designer menu stays hidden unless the setting ShowDesigner is 1; its
+// commands then open designer windows.
+TEST_F(MainWindowTest, DesignerMenuShowsOnlyWhenShowDesignerIsOne)
+{
+    const std::vector<std::pair<std::optional<int>, bool>> cases = {
+        {std::nullopt, false}, {0, false}, {1, true}, {2, false}};
+    for (const auto& [value, visible] : cases) {
+        SCOPED_TRACE(value ? *value : -1);
+        store::options() = store::Options{};
+        store::SettingsStore settings(store::SettingsStore::defaultPath());
+        // The first case runs on the file as set up, without the value.
+        if (value) {
+            ASSERT_TRUE(settings.writeInt(QStringLiteral("Options"), QStringLiteral("ShowDesigner"), *value));
+        }
+        TfrmMain window;
+        EXPECT_EQ(window.menuDesigner()->menuAction()->isVisible(), visible);
+        EXPECT_EQ(window.menuDesigner()->actions().size(), 3);
+    }
+    EXPECT_TRUE(prompter.prompts().empty());
 }
 
 TEST_F(MainWindowTest, HistoryPaneStartsClosedAndCollectsLinesUntilCleared)

@@ -107,6 +107,7 @@ std::vector<NamedValue> expectedDefaults(const QString& programFolder)
         {"ParamBegin", QStringLiteral("<P>")},
         {"ParamEnd", QStringLiteral("<\\P>")},
         {"FireReport", 1},
+        {"ShowDesigner", 0},
     };
 }
 
@@ -165,6 +166,7 @@ TEST_F(SettingsLoaderTest, StoredValuesAreReadWithoutRangeTests)
         {"ParamBegin", QStringLiteral("[["), [](const Options& o) { return Value(o.ParamBegin); }},
         {"ParamEnd", QStringLiteral("]]"), [](const Options& o) { return Value(o.ParamEnd); }},
         {"FireReport", 4, [](const Options& o) { return Value(o.FireReport); }},
+        {"ShowDesigner", 2, [](const Options& o) { return Value(o.ShowDesigner); }},
     };
     for (const Case& c : cases)
         store(QString::fromLatin1(c.name), c.stored);
@@ -184,19 +186,18 @@ TEST_F(SettingsLoaderTest, HandWrittenValuesWithoutATypeTagAreTakenAsTheSettings
 {
     struct Case
     {
-        const char* line;
-        const char* keptAs; // the line after the file is rewritten
+        const char* line; // stays in the file as it stands
         Value expected;
         Value (*field)(const Options&);
     };
     const std::vector<Case> cases = {
-        {"Idiotic=1", "Idiotic=1", 1, [](const Options& o) { return Value(o.Idiotic); }},
-        {"HidePeriod = -2", "HidePeriod=-2", -2, [](const Options& o) { return Value(o.HidePeriod); }},
-        {"SQLFolder=/srv/my sql/", "SQLFolder=/srv/my sql/", QStringLiteral("/srv/my sql/"),
+        {"Idiotic=1", 1, [](const Options& o) { return Value(o.Idiotic); }},
+        {"HidePeriod = -2", -2, [](const Options& o) { return Value(o.HidePeriod); }},
+        {"SQLFolder=/srv/my sql/", QStringLiteral("/srv/my sql/"),
          [](const Options& o) { return Value(o.SQLFolder); }},
-        {"KeyPrefix=7", "KeyPrefix=7", QStringLiteral("7"),
+        {"KeyPrefix=7", QStringLiteral("7"),
          [](const Options& o) { return Value(o.KeyPrefix); }},
-        {"ParamEnd=<\\P>", "ParamEnd=<\\P>", QStringLiteral("<\\P>"),
+        {"ParamEnd=<\\P>", QStringLiteral("<\\P>"),
          [](const Options& o) { return Value(o.ParamEnd); }},
     };
     QByteArray file = "[Options]\n";
@@ -213,12 +214,12 @@ TEST_F(SettingsLoaderTest, HandWrittenValuesWithoutATypeTagAreTakenAsTheSettings
     load(options);
 
     // The missing settings were added; every hand-written line stays as it was.
-    EXPECT_EQ(storedNames().size(), 11);
+    EXPECT_EQ(storedNames().size(), 12);
     const QList<QByteArray> after = fileBytes().split('\n');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(c.field(options), c.expected);
-        EXPECT_TRUE(after.contains(QByteArray(c.keptAs))) << fileBytes().toStdString();
+        EXPECT_TRUE(after.contains(QByteArray(c.line))) << fileBytes().toStdString();
     }
 
     // A text where a number belongs is reported, not replaced by the default.

@@ -1,6 +1,6 @@
 // The settings file: reading never changes it, and a write through the store
-// keeps every value that could be read before, with its type, next to the
-// new one; the values read from the file also read back the same from a
+// keeps every line as it stood and every value that could be read before,
+// with its type, next to the new one; the values read from the file also read back the same from a
 // file the store writes itself.
 #include "fuzz_support.h"
 
@@ -51,6 +51,30 @@ Snapshot snapshot(const SettingsStore& store)
     return out;
 }
 
+QList<QByteArray> linesOf(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.pop_back();
+    return lines;
+}
+
+// True when `after` holds every line of `before` in the same order, with at
+// most `added` lines more.
+bool keepsEveryLine(const QByteArray& before, const QByteArray& after, qsizetype added)
+{
+    const QList<QByteArray> old = linesOf(before);
+    const QList<QByteArray> now = linesOf(after);
+    if (now.size() < old.size() || now.size() > old.size() + added)
+        return false;
+    qsizetype i = 0;
+    for (const QByteArray& line : now) {
+        if (i < old.size() && line == old[i])
+            ++i;
+    }
+    return i == old.size();
+}
+
 bool sameValues(const Snapshot& a, const Snapshot& b)
 {
     if (a.size() != b.size())
@@ -95,6 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString probeGroup = QStringLiteral("FuzzProbe/Group");
     const QString probeName = QStringLiteral("Probe");
     FUZZ_CHECK(damaged.writeString(probeGroup, probeName, QStringLiteral("written\n \\ value ")));
+    // Every line of the file stays as it stood, byte for byte; the write adds
+    // its value line, a blank line and the group's header (and two comment
+    // lines at the top of a file that was empty).
+    FUZZ_CHECK(keepsEveryLine(input, fuzz::readFile(path), linesOf(input).isEmpty() ? 5 : 3));
     Snapshot after = snapshot(damaged);
     const auto probe = after.find((probeGroup + QLatin1Char('\n') + probeName).toLower());
     FUZZ_CHECK(probe != after.end());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -161,6 +162,52 @@ TEST_F(IniFileTest, SetValueReplacesInPlaceAndAppendsNewEntries)
     ASSERT_TRUE(ok);
     check(reread);
     EXPECT_FALSE(readRaw().contains('\r'));
+}
+
+TEST_F(IniFileTest, RewritingKeepsEveryLineThatWasNotChanged)
+{
+    QByteArray layoutEdited = kLayout;
+    layoutEdited.replace("\nA=1\n", "\nA=one\n");
+    const struct
+    {
+        const char* name;
+        QByteArray before;
+        std::function<void(IniFile&)> edit;
+        QByteArray after;
+    } cases[] = {
+        {"comments, lines without '=', keys before any section, a key given twice, header case", kLayout,
+         [](IniFile& ini) { ini.setValue(QStringLiteral("middle"), QStringLiteral("a"), QStringLiteral("one")); },
+         layoutEdited},
+        {"a value ending in CR in a CRLF file, and a new key in the file's line ends",
+         "[S]\r\nK=v\r\r\n", [](IniFile& ini) { ini.setValue(QStringLiteral("S"), QStringLiteral("N"), QStringLiteral("1")); },
+         "[S]\r\nK=v\r\r\nN=1\r\n"},
+        {"a changed value keeps its line end and the text before '='", "[S]\r\n  Key  = old\r\n; c\r\n",
+         [](IniFile& ini) { ini.setValue(QStringLiteral("S"), QStringLiteral("key"), QStringLiteral("new")); },
+         "[S]\r\n  Key  =new\r\n; c\r\n"},
+        {"a new key goes after the section's last key, before the comment below it",
+         "[S]\nA=1\n; about T\n[T]\nB=2\n", [](IniFile& ini) { ini.setValue(QStringLiteral("s"), QStringLiteral("C"), QStringLiteral("3")); },
+         "[S]\nA=1\nC=3\n; about T\n[T]\nB=2\n"},
+        {"a new section after a blank line", "[S]\nK=1",
+         [](IniFile& ini) { ini.setValue(QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("y")); },
+         "[S]\nK=1\n\n[T]\nX=y\n"},
+        {"removing a key given twice takes both lines", "[S]\nK=1\nk=2\nL=3\n",
+         [](IniFile& ini) { ini.removeKey(QStringLiteral("S"), QStringLiteral("K")); }, "[S]\nL=3\n"},
+        {"removing a section given twice takes both, and only them", "[S]\nK=1\n[T]\nL=2\n[s]\nM=3\n",
+         [](IniFile& ini) { ini.removeSection(QStringLiteral("S")); }, "[T]\nL=2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(c.before);
+        IniFile ini = IniFile::load(path());
+        c.edit(ini);
+        ASSERT_TRUE(ini.save(path()));
+        EXPECT_EQ(readRaw(), c.after);
+    }
+
+    // The value ending in CR reads back with it.
+    writeRaw("[S]\nK=v\r\r\n");
+    ASSERT_TRUE(IniFile::load(path()).save(path()));
+    EXPECT_EQ(IniFile::load(path()).value(QStringLiteral("S"), QStringLiteral("K")), QStringLiteral("v\r"));
 }
 
 TEST_F(IniFileTest, LineBreaksInValuesBecomeSpaces)

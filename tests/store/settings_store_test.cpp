@@ -288,30 +288,32 @@ TEST_F(SettingsStoreTest, RemoveGroupTakesNestedGroupsButNotSiblingsWithTheSameP
 
 TEST_F(SettingsStoreTest, HandEditedAndDamagedLinesAreReadAsFarAsTheyGoAndNeverDropped)
 {
-    QByteArray file = "; hand-edited, with CRLF line ends\r\n"
-                      "RootValue=int:9\r\n"
-                      "[Options]\r\n"
-                      "noequals\r\n"
-                      "=str:no name\r\n"
-                      "Untyped=plain text\r\n"
-                      "UntypedNumber = 42 \r\n"
-                      "BadInt=int:12abc\r\n"
-                      "TooBig=int:99999999999\r\n"
-                      "BadEscape=str:a\\qb\r\n"
-                      "ShortCode=str:\\u12\r\n"
-                      "Dangling=str:ends in backslash\\\r\n"
-                      "  Spaced  =  int: 7 \r\n"
-                      "Good=str:kept\r\n"
-                      "Garbage=str:\xff\xfe\r\n"
-                      "[Unclosed\r\n"
-                      "Orphan=int:1\r\n"
-                      "[Bad\\escape]\r\n"
-                      "Orphan2=int:2\r\n"
-                      "\x01\x02\x03\r\n"
-                      "[Servers/00001]\r\n"
-                      "HostPort=int:3306\r\n"
-                      "HostPort=int:3307\r\n";
-    writeRaw(file);
+    const QByteArray head = "; hand-edited, with CRLF line ends\r\n"
+                            "RootValue=int:9\r\n"
+                            "[Options]\r\n"
+                            "noequals\r\n"
+                            "=str:no name\r\n"
+                            "Untyped=plain text\r\n"
+                            "UntypedNumber = 42 \r\n"
+                            "BadInt=int:12abc\r\n"
+                            "TooBig=int:99999999999\r\n"
+                            "# a comment among the values\r\n"
+                            "SQLFolder=str:/home/me/a\\qb/\r\n"
+                            "ShortCode=str:\\u12\r\n"
+                            "Dangling=str:ends in backslash\\\r\n"
+                            "  Spaced  =  int: 7 \r\n"
+                            "Good=str:kept\r\n"
+                            "Latin1=str:caf\xe9 cr\xe8me\r\n";
+    const QByteArray tail = "[Unclosed\r\n"
+                            "Orphan=int:1\r\n"
+                            "[Bad\\escape]\r\n"
+                            "Orphan2=int:2\r\n"
+                            "\x01\x02\x03\r\n"
+                            "[Servers/00001]\r\n"
+                            "HostPort=int:3306\r\n"
+                            "; commented out\r\n"
+                            "HostPort=int:3307\r\n";
+    writeRaw(head + tail);
 
     using Type = SettingsStore::ValueType;
     const struct
@@ -325,11 +327,13 @@ TEST_F(SettingsStoreTest, HandEditedAndDamagedLinesAreReadAsFarAsTheyGoAndNeverD
         {"UntypedNumber", Type::Plain, 42, QStringLiteral("42")},
         {"BadInt", Type::Damaged, std::nullopt, std::nullopt},
         {"TooBig", Type::Damaged, std::nullopt, std::nullopt},
-        {"BadEscape", Type::Damaged, std::nullopt, std::nullopt},
-        {"ShortCode", Type::Damaged, std::nullopt, std::nullopt},
-        {"Dangling", Type::Damaged, std::nullopt, std::nullopt},
+        // A backslash that starts no escape stands for itself.
+        {"SQLFolder", Type::String, std::nullopt, QStringLiteral("/home/me/a\\qb/")},
+        {"ShortCode", Type::String, std::nullopt, QStringLiteral("\\u12")},
+        {"Dangling", Type::String, std::nullopt, QStringLiteral("ends in backslash\\")},
         {"Spaced", Type::Int, 7, std::nullopt},
         {"Good", Type::String, std::nullopt, QStringLiteral("kept")},
+        {"Latin1", Type::String, std::nullopt, QString::fromUtf8("caf\xef\xbf\xbd cr\xef\xbf\xbdme")},
         {"Orphan", Type::None, std::nullopt, std::nullopt},
         {"Orphan2", Type::None, std::nullopt, std::nullopt},
     };
@@ -344,24 +348,92 @@ TEST_F(SettingsStoreTest, HandEditedAndDamagedLinesAreReadAsFarAsTheyGoAndNeverD
         }
         // A later line for the same name wins.
         EXPECT_EQ(store.readInt(QStringLiteral("Servers/00001"), QStringLiteral("HostPort")), 3307);
-        EXPECT_EQ(store.subgroups(QString()),
-                  (QStringList{QStringLiteral("Options"), QStringLiteral("Servers")}));
+        EXPECT_EQ(store.subgroups(QString()), (QStringList{QStringLiteral("Bad\\escape"), QStringLiteral("Options"),
+                                                          QStringLiteral("Servers")}));
     };
     SettingsStore store(path());
     expectValues(store);
 
-    // A write keeps every value, and every line that is none, as it stands.
+    // The lines that hold no readable value, by number, for the start-up report.
+    std::vector<std::pair<int, QString>> unreadable;
+    for (const auto& line : store.unreadableLines())
+        unreadable.emplace_back(line.number, line.text);
+    EXPECT_EQ(unreadable, (std::vector<std::pair<int, QString>>{
+                              {4, QStringLiteral("noequals")},
+                              {5, QStringLiteral("=str:no name")},
+                              {8, QStringLiteral("BadInt=int:12abc")},
+                              {9, QStringLiteral("TooBig=int:99999999999")},
+                              {17, QStringLiteral("[Unclosed")},
+                              {18, QStringLiteral("Orphan=int:1")},
+                              {21, QStringLiteral("\x01\x02\x03")},
+                          }));
+
+    // A write adds its own line after the group's last value, in the file's
+    // line ends, and leaves every other byte where it stood.
     ASSERT_TRUE(store.writeInt(QStringLiteral("Options"), QStringLiteral("Idiotic"), 1));
+    EXPECT_EQ(readRaw(), head + "Idiotic=int:1\r\n" + tail);
     SettingsStore reader(path());
     expectValues(reader);
     EXPECT_EQ(reader.readInt(QStringLiteral("Options"), QStringLiteral("Idiotic")), 1);
-    const QList<QByteArray> written = readRaw().split('\n');
-    for (const QByteArray& line :
-         {QByteArray("noequals"), QByteArray("=str:no name"), QByteArray("Untyped=plain text"),
-          QByteArray("UntypedNumber=42 "), QByteArray("BadInt=int:12abc"), QByteArray("BadEscape=str:a\\qb"),
-          QByteArray("Dangling=str:ends in backslash\\"), QByteArray("[Unclosed"), QByteArray("Orphan=int:1"),
-          QByteArray("[Bad\\escape]"), QByteArray("Orphan2=int:2"), QByteArray("\x01\x02\x03")})
-        EXPECT_TRUE(written.contains(line)) << line.toStdString() << "\n" << readRaw().toStdString();
+
+    // Changing a value rewrites its line only; the earlier line of a name
+    // given twice stays, shadowed as before.
+    ASSERT_TRUE(store.writeInt(QStringLiteral("Servers/00001"), QStringLiteral("HostPort"), 3308));
+    EXPECT_EQ(readRaw(), head + "Idiotic=int:1\r\n" +
+                             QByteArray(tail).replace("HostPort=int:3307", "HostPort=int:3308"));
+    // Removing it takes every line of the name, so no older value comes back.
+    ASSERT_TRUE(store.removeValue(QStringLiteral("Servers/00001"), QStringLiteral("HostPort")));
+    EXPECT_FALSE(store.hasValue(QStringLiteral("Servers/00001"), QStringLiteral("HostPort")));
+    EXPECT_TRUE(readRaw().contains("; commented out\r\n"));
+}
+
+TEST_F(SettingsStoreTest, WritesPlaceNewLinesInTheirGroupAndKeepTheRestByteForByte)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray before;
+        const char* group;
+        QByteArray after;
+    } cases[] = {
+        {"root value before the first group and its blank line",
+         "; note\n[Options]\nA=int:1\n", "", "; note\nNew=int:5\n[Options]\nA=int:1\n"},
+        {"after the last value of a group given twice",
+         "[Options]\nA=int:1\n\n[Servers/1]\nB=int:2\n\n[options]\nC=int:3\n# end\n", "Options",
+         "[Options]\nA=int:1\n\n[Servers/1]\nB=int:2\n\n[options]\nC=int:3\nNew=int:5\n# end\n"},
+        {"a new group at the end, after a blank line",
+         "[Options]\nA=int:1", "Servers/00002", "[Options]\nA=int:1\n\n[Servers/00002]\nNew=int:5\n"},
+        {"a group whose header is all it has", "[Options]\n; empty\n", "Options",
+         "[Options]\nNew=int:5\n; empty\n"},
+        {"bytes that are not UTF-8 and a byte order mark",
+         "\xEF\xBB\xBF[Options]\nPath=str:\xff\xfe\x80\n", "Options",
+         "\xEF\xBB\xBF[Options]\nPath=str:\xff\xfe\x80\nNew=int:5\n"},
+        {"a value ending in a carriage return before CRLF", "[Options]\r\nA=str:x\r\r\n", "Options",
+         "[Options]\r\nA=str:x\r\r\nNew=int:5\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(c.before);
+        SettingsStore store(path());
+        ASSERT_TRUE(store.writeInt(QString::fromLatin1(c.group), QStringLiteral("New"), 5));
+        EXPECT_EQ(readRaw(), c.after);
+        EXPECT_EQ(store.readInt(QString::fromLatin1(c.group), QStringLiteral("New")), 5);
+    }
+}
+
+TEST_F(SettingsStoreTest, RemovingAServerGroupKeepsTheGroupsAroundItIntact)
+{
+    writeRaw("[Servers/00001]\nHostName=str:one\n\n"
+             "[Servers/00002]\nHostName=str:two\n\x01 damaged line\nHostPort=int:3306\n\n"
+             "[Servers/00003]\nHostName=str:three\n");
+    SettingsStore store(path());
+    // One bad line does not cost its group: the server is still listed.
+    EXPECT_EQ(store.subgroups(QStringLiteral("Servers")),
+              (QStringList{QStringLiteral("00001"), QStringLiteral("00002"), QStringLiteral("00003")}));
+    EXPECT_EQ(store.readInt(QStringLiteral("Servers/00002"), QStringLiteral("HostPort")), 3306);
+
+    ASSERT_TRUE(store.removeGroup(QStringLiteral("Servers/00002")));
+    EXPECT_EQ(readRaw(), QByteArray("[Servers/00001]\nHostName=str:one\n\n[Servers/00003]\nHostName=str:three\n"));
 }
 
 TEST_F(SettingsStoreTest, WritesLeaveOnlyTheSettingsFileBehind)
