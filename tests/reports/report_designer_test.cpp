@@ -394,12 +394,15 @@ TEST_F(ReportDesigner, BuildsAReportWithMouseAndKeysUndoesEachStepAndSavesIt)
     pdftotext.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(pdftotext.waitForFinished(60000));
     const QString textOfPdf = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    qsizetype from = textOfPdf.indexOf("name");
-    ASSERT_GE(from, 0) << textOfPdf.toStdString();
-    for (const char* line : {"Adam", "7.25", "Bo", "1.75", "Zoe", "10.50", "Mia", "3.00"}) {
-        const qsizetype found = textOfPdf.indexOf(QLatin1String(line), from);
-        EXPECT_GT(found, from) << line << " in " << textOfPdf.toStdString();
-        from = std::max(from, found);
+    // Each column's values in the rows' order, below its caption.
+    for (const QStringList& column : {QStringList{"name", "Adam", "Bo", "Zoe", "Mia"},
+                                      QStringList{"amount", "7.25", "1.75", "10.50", "3.00"}}) {
+        qsizetype from = -1;
+        for (const QString& value : column) {
+            const qsizetype found = textOfPdf.indexOf(value, from + 1);
+            EXPECT_GT(found, from) << value.toStdString() << " in " << textOfPdf.toStdString();
+            from = std::max(from, found);
+        }
     }
 }
 
