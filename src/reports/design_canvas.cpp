@@ -94,6 +94,9 @@ DesignCanvas::DesignCanvas(DesignDocument& document, QWidget* parent)
     connect(&document_, &DesignDocument::selectionChanged, viewport(), qOverload<>(&QWidget::update));
     documentChanged();
     setZoomPercent(100);
+    // The sheet's top left corner first.
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
 double DesignCanvas::pixelsPerMm() const

@@ -40,14 +40,10 @@ PropertyPanel::PropertyPanel(DesignDocument& document, QWidget* parent) : QWidge
     form->addRow(tr("Top (mm)"), top_);
     form->addRow(tr("Width (mm)"), width_);
     form->addRow(tr("Height (mm)"), height_);
-    connect(left_, &QDoubleSpinBox::editingFinished, this,
-            [this] { apply(tr("Left"), [v = left_->value()](ReportObject& o) { o.left = v; }); });
-    connect(top_, &QDoubleSpinBox::editingFinished, this,
-            [this] { apply(tr("Top"), [v = top_->value()](ReportObject& o) { o.top = v; }); });
-    connect(width_, &QDoubleSpinBox::editingFinished, this,
-            [this] { apply(tr("Width"), [v = width_->value()](ReportObject& o) { o.width = v; }); });
-    connect(height_, &QDoubleSpinBox::editingFinished, this,
-            [this] { apply(tr("Height"), [v = height_->value()](ReportObject& o) { o.height = v; }); });
+    watchNumber(left_, tr("Left"), [](ReportObject& o) -> double& { return o.left; });
+    watchNumber(top_, tr("Top"), [](ReportObject& o) -> double& { return o.top; });
+    watchNumber(width_, tr("Width"), [](ReportObject& o) -> double& { return o.width; });
+    watchNumber(height_, tr("Height"), [](ReportObject& o) -> double& { return o.height; });
 
     text_ = lineEdit(QStringLiteral("text"), tr("Text"), [](ReportObject& o, QString v) { o.text = std::move(v); });
     form->addRow(tr("Text"), text_);
@@ -62,8 +58,7 @@ PropertyPanel::PropertyPanel(DesignDocument& document, QWidget* parent) : QWidge
     size_->setObjectName(QStringLiteral("fontSize"));
     size_->setRange(1, 500);
     size_->setDecimals(1);
-    connect(size_, &QDoubleSpinBox::editingFinished, this,
-            [this] { apply(tr("Font size"), [v = size_->value()](ReportObject& o) { o.font.size = v; }); });
+    watchNumber(size_, tr("Font size"), [](ReportObject& o) -> double& { return o.font.size; });
     form->addRow(tr("Size (pt)"), size_);
     auto* styles = new QHBoxLayout;
     bold_ = checkBox(QStringLiteral("bold"), tr("Bold"), [](ReportObject& o, bool v) { o.font.bold = v; });
@@ -109,8 +104,7 @@ PropertyPanel::PropertyPanel(DesignDocument& document, QWidget* parent) : QWidge
     lineWidth_->setObjectName(QStringLiteral("lineWidth"));
     lineWidth_->setRange(0, 100);
     lineWidth_->setSingleStep(0.1);
-    connect(lineWidth_, &QDoubleSpinBox::editingFinished, this,
-            [this] { apply(tr("Line width"), [v = lineWidth_->value()](ReportObject& o) { o.lineWidth = v; }); });
+    watchNumber(lineWidth_, tr("Line width"), [](ReportObject& o) -> double& { return o.lineWidth; });
     form->addRow(tr("Line width (mm)"), lineWidth_);
     color_ = lineEdit(QStringLiteral("color"), tr("Colour"), [](ReportObject& o, QString v) { o.color = std::move(v); });
     fill_ = lineEdit(QStringLiteral("fill"), tr("Fill"), [](ReportObject& o, QString v) { o.fill = std::move(v); });
@@ -142,6 +136,22 @@ QDoubleSpinBox* PropertyPanel::lengthBox(const QString& name, double minimum)
     box->setSingleStep(0.5);
     box->setKeyboardTracking(false);
     return box;
+}
+
+void PropertyPanel::watchNumber(QDoubleSpinBox* box, const QString& label, double& (*field)(ReportObject&))
+{
+    // Leaving the box without a change changes nothing: with several
+    // objects selected it would give them all the first one's value.
+    connect(box, &QDoubleSpinBox::editingFinished, this, [this, box, label, field] {
+        const auto& selection = document_.selection();
+        const ReportObject* first = selection.empty() ? nullptr : findObject(document_.document(), selection.front());
+        if (!first)
+            return;
+        ReportObject shown = *first;
+        if (box->value() == box->valueFromText(box->textFromValue(field(shown))))
+            return;
+        apply(label, [field, v = box->value()](ReportObject& o) { field(o) = v; });
+    });
 }
 
 QLineEdit* PropertyPanel::lineEdit(const QString& name, const QString& label,

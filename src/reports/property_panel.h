@@ -30,6 +30,8 @@ private:
     void refresh();
     void apply(const QString& text, const std::function<void(ReportObject&)>& change);
     QDoubleSpinBox* lengthBox(const QString& name, double minimum);
+    // Applies a changed value of `box` to `field` of the selected objects.
+    void watchNumber(QDoubleSpinBox* box, const QString& label, double& (*field)(ReportObject&));
     QLineEdit* lineEdit(const QString& name, const QString& label, std::function<void(ReportObject&, QString)> set);
     QCheckBox* checkBox(const QString& name, const QString& label, std::function<void(ReportObject&, bool)> set);
 

@@ -111,26 +111,36 @@ ReportDesignerWindow::ReportDesignerWindow(const LayoutDocument& document, const
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("designerToolbar"));
     for (const char* name : {"save", "preview", "", "undo", "redo", "", "cut", "copy", "paste", "delete", "",
-                             "select", "insertText", "insertLine", "insertRectangle", "insertPicture", "", "grid",
-                             "alignLeft", "alignRight", "alignTop", "alignBottom", "sameWidth", "sameHeight", ""}) {
+                             "select", "insertText", "insertLine", "insertRectangle", "insertPicture"}) {
         if (*name)
             toolbar->addAction(action(QString::fromLatin1(name)));
         else
             toolbar->addSeparator();
     }
-    zoomBox_ = new QComboBox(toolbar);
+    // A second row for the grid, alignment and zoom.
+    auto* arrange = new QToolBar(this);
+    arrange->setObjectName(QStringLiteral("arrangeToolbar"));
+    for (const char* name : {"grid", "", "alignLeft", "alignRight", "alignTop", "alignBottom", "sameWidth",
+                             "sameHeight", ""}) {
+        if (*name)
+            arrange->addAction(action(QString::fromLatin1(name)));
+        else
+            arrange->addSeparator();
+    }
+    zoomBox_ = new QComboBox(arrange);
     zoomBox_->setObjectName(QStringLiteral("zoom"));
     for (int percent : kZoomChoices)
         zoomBox_->addItem(QStringLiteral("%1%").arg(percent), percent);
-    toolbar->addWidget(zoomBox_);
+    arrange->addWidget(zoomBox_);
     layout->addWidget(toolbar);
+    layout->addWidget(arrange);
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(fields_);
     splitter->addWidget(canvas_);
     splitter->addWidget(propertyScroll);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 700, 300});
+    splitter->setSizes({160, 720, 360});
     layout->addWidget(splitter, 1);
 
     connect(zoomBox_, &QComboBox::activated, this,

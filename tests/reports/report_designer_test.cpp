@@ -19,7 +19,10 @@
 #include "support/when_shown.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QWheelEvent>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -438,6 +441,26 @@ TEST_F(ReportDesigner, SelectsWithRubberBandAndShiftClickAlignsCopiesAndDeletes)
     QTest::keyClick(window.canvas(), Qt::Key_Delete);
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier); // nothing selected: nothing cut
     EXPECT_EQ(objects.size(), 3u);
+
+    // The property panel with a and b selected: Return in a box left as it
+    // was changes nothing; a new width goes to both, as one step.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at(window, kMaster, {12, 4}));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at(window, kMaster, {55, 12}));
+    ASSERT_EQ(window.document().selection().size(), 2u);
+    const LayoutDocument beforeProperties = window.document().document();
+    auto* leftBox = window.propertyPanel()->findChild<QDoubleSpinBox*>("left");
+    auto* widthBox = window.propertyPanel()->findChild<QDoubleSpinBox*>("width");
+    leftBox->setFocus();
+    QTest::keyClick(leftBox, Qt::Key_Return);
+    EXPECT_EQ(window.document().document(), beforeProperties);
+    widthBox->setFocus();
+    widthBox->selectAll();
+    QTest::keyClicks(widthBox, "44");
+    QTest::keyClick(widthBox, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(objects[0].width, 44);
+    EXPECT_DOUBLE_EQ(objects[1].width, 44);
+    window.document().undoStack().undo();
+    EXPECT_EQ(window.document().document(), beforeProperties);
     EXPECT_TRUE(prompter.prompts().empty());
     window.document().markSaved();
 }
@@ -529,8 +552,35 @@ TEST_F(ReportDesigner, LaysOutAGroupedReportBuiltFromTheDataPanel)
                                     "Bo", "Lisbon", "1.75", "9.00", "Porto", "1", "Zoe", "Porto", "10.50", "3", "Mia",
                                     "Porto", "3.00", "13.50"}));
 
+    // F5 shows the report as it stands, unsaved, on the open data; the
+    // designer stays open.
+    const QByteArray file = readAll(layoutFile);
+    bool previewed = false;
+    test::whenShown<ReportPreviewWindow>([&](ReportPreviewWindow* preview) {
+        previewed = true;
+        preview->finishLayout();
+        QStringList shown;
+        for (const PageItem& item : preview->page(1)->items)
+            shown << item.text;
+        EXPECT_TRUE(shown.contains("13.50")) << shown.join('|').toStdString();
+        preview->accept();
+    });
+    QTest::keyClick(&window, Qt::Key_F5);
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(readAll(layoutFile), file);
+
+    // Ctrl+wheel zooms a step, and the zoom box follows.
+    QWidget* viewport = window.canvas()->viewport();
+    QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_EQ(window.canvas()->zoomPercent(), 125);
+    EXPECT_EQ(window.findChild<QComboBox*>("zoom")->currentText(), "125%");
+
     // The picture of the window for the documentation, when asked for.
     if (const QString shot = qEnvironmentVariable("TORNQUIL_DESIGNER_SCREENSHOT"); !shot.isEmpty()) {
+        window.canvas()->setZoomPercent(100);
         EXPECT_TRUE(window.grab().save(shot));
     }
     window.document().markSaved();
