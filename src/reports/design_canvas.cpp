@@ -19,9 +19,9 @@ namespace reports {
 
 namespace {
 
-constexpr int kRulerWidth = 22;       // px
-constexpr double kEdgeSlack = 1.2;    // mm: how near a band's lower edge a press grabs it
-constexpr double kHandleSize = 1.6;   // mm: the resize handle's side
+constexpr int kRulerWidth = 22;        // px
+constexpr double kEdgeSlack = 1.2;     // mm: how near a band's lower edge a press grabs it
+constexpr double kHandleSize = 1.6;    // mm: the resize handle's side
 constexpr double kDragThreshold = 0.3; // mm: less is a click, not a drag
 constexpr int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
 constexpr double kSheetBorder = 10; // mm of grey around the sheet
@@ -35,8 +35,7 @@ class Ruler : public QWidget
 public:
     Ruler(DesignCanvas* canvas, Qt::Orientation orientation)
         : QWidget(canvas), canvas_(canvas), orientation_(orientation)
-    {
-    }
+    {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -165,7 +164,8 @@ void DesignCanvas::drawBackground(QPainter* painter, const QRectF& rect)
         painter->setFont(titleFont);
         painter->setPen(QColor(0x30, 0x30, 0x50));
         const QRect title = mapFromScene(place.title).boundingRect();
-        painter->drawText(title.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, bandTitle(doc, place.id));
+        painter->drawText(title.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          bandTitle(doc, place.id));
         painter->restore();
         // The grid's dots, where they are far enough apart to see.
         if (grid.snap && grid.step * px >= 6) {
@@ -249,7 +249,8 @@ void DesignCanvas::mousePressEvent(QMouseEvent* event)
         }
         return;
     }
-    if (std::optional<QRectF> handle = resizeHandle(); handle && handle->adjusted(-0.3, -0.3, 0.3, 0.3).contains(at)) {
+    if (std::optional<QRectF> handle = resizeHandle();
+        handle && handle->adjusted(-0.3, -0.3, 0.3, 0.3).contains(at)) {
         drag_ = Drag::Resize;
         return;
     }
@@ -280,10 +281,10 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* event)
         const LayoutDocument& doc = document_.document();
         const bool onEdge = !objectAt(doc, at) && bandEdgeAt(doc, at, kEdgeSlack);
         const std::optional<QRectF> handle = resizeHandle();
-        viewport()->setCursor(onEdge                                ? Qt::SizeVerCursor
-                              : handle && handle->contains(at)      ? Qt::SizeFDiagCursor
-                              : tool_ != Tool::Select               ? Qt::CrossCursor
-                                                                    : Qt::ArrowCursor);
+        viewport()->setCursor(onEdge                           ? Qt::SizeVerCursor
+                              : handle && handle->contains(at) ? Qt::SizeFDiagCursor
+                              : tool_ != Tool::Select          ? Qt::CrossCursor
+                                                               : Qt::ArrowCursor);
         return;
     }
     dragNow_ = at;

@@ -10,8 +10,7 @@ namespace reports {
 
 DesignDocument::DesignDocument(LayoutDocument document, QObject* parent)
     : QObject(parent), document_(std::move(document))
-{
-}
+{}
 
 void DesignDocument::select(std::vector<ObjectRef> refs)
 {
@@ -47,7 +46,8 @@ void DesignDocument::edit(const QString& text,
         select(std::move(selectionAfter));
         return;
     }
-    stack_.push(new DocumentEdit(*this, text, document_, selection_, std::move(after), std::move(selectionAfter)));
+    stack_.push(
+        new DocumentEdit(*this, text, document_, selection_, std::move(after), std::move(selectionAfter)));
 }
 
 void DesignDocument::restore(const LayoutDocument& document, const std::vector<ObjectRef>& selection)
@@ -79,12 +79,13 @@ ObjectRef DesignDocument::insertObject(BandId band, ObjectKind kind, QPointF poi
 ObjectRef DesignDocument::dropField(BandId band, const QString& field, QPointF pointInBand)
 {
     ObjectRef ref{band, -1};
-    edit(QStringLiteral("Insert field %1").arg(field), [&](LayoutDocument& doc, std::vector<ObjectRef>& selection) {
-        if (!findBand(doc, band))
-            return;
-        ref = placeField(doc, band, field, pointInBand, grid_);
-        selection = {ref};
-    });
+    edit(QStringLiteral("Insert field %1").arg(field),
+         [&](LayoutDocument& doc, std::vector<ObjectRef>& selection) {
+             if (!findBand(doc, band))
+                 return;
+             ref = placeField(doc, band, field, pointInBand, grid_);
+             selection = {ref};
+         });
     return ref;
 }
 
@@ -110,18 +111,19 @@ void DesignDocument::resizeSelection(double dw, double dh)
             const double minWidth = object->kind == ObjectKind::Line && object->width == 0 ? 0 : 1;
             const double minHeight = object->kind == ObjectKind::Line && object->height == 0 ? 0 : 1;
             if (dw != 0)
-                object->width = std::max(minWidth, grid_.apply(object->left + object->width + dw) - object->left);
+                object->width =
+                    std::max(minWidth, grid_.apply(object->left + object->width + dw) - object->left);
             if (dh != 0)
-                object->height = std::max(minHeight, grid_.apply(object->top + object->height + dh) - object->top);
+                object->height =
+                    std::max(minHeight, grid_.apply(object->top + object->height + dh) - object->top);
         }
     });
 }
 
 void DesignDocument::alignSelection(Alignment alignment)
 {
-    edit(QStringLiteral("Align"), [&](LayoutDocument& doc, std::vector<ObjectRef>& selection) {
-        align(doc, selection, alignment);
-    });
+    edit(QStringLiteral("Align"),
+         [&](LayoutDocument& doc, std::vector<ObjectRef>& selection) { align(doc, selection, alignment); });
 }
 
 void DesignDocument::deleteSelection()
@@ -129,7 +131,8 @@ void DesignDocument::deleteSelection()
     edit(QStringLiteral("Delete"), [](LayoutDocument& doc, std::vector<ObjectRef>& selection) {
         // From the highest index down, so the indexes still to go stay right.
         std::vector<ObjectRef> refs = selection;
-        std::sort(refs.begin(), refs.end(), [](const ObjectRef& a, const ObjectRef& b) { return a.index > b.index; });
+        std::sort(refs.begin(), refs.end(),
+                  [](const ObjectRef& a, const ObjectRef& b) { return a.index > b.index; });
         for (const ObjectRef& ref : refs) {
             if (Band* band = findBand(doc, ref.band); band && ref.index < int(band->objects.size()))
                 band->objects.erase(band->objects.begin() + ref.index);
@@ -149,9 +152,8 @@ void DesignDocument::setBandHeight(BandId band, double height)
 bool DesignDocument::addBand(BandKind kind, const QString& field)
 {
     bool added = false;
-    edit(QStringLiteral("Add band"), [&](LayoutDocument& doc, std::vector<ObjectRef>&) {
-        added = reports::addBand(doc, kind, field);
-    });
+    edit(QStringLiteral("Add band"),
+         [&](LayoutDocument& doc, std::vector<ObjectRef>&) { added = reports::addBand(doc, kind, field); });
     return added;
 }
 
@@ -239,8 +241,7 @@ DocumentEdit::DocumentEdit(DesignDocument& owner, const QString& text, LayoutDoc
                            std::vector<ObjectRef> selectionAfter)
     : QUndoCommand(text), owner_(owner), before_(std::move(before)), after_(std::move(after)),
       selectionBefore_(std::move(selectionBefore)), selectionAfter_(std::move(selectionAfter))
-{
-}
+{}
 
 void DocumentEdit::undo()
 {

@@ -87,8 +87,9 @@ std::vector<BandId> bandsInOrder(const LayoutDocument& document)
 QString bandTitle(const LayoutDocument& document, BandId id)
 {
     const auto groupField = [&] {
-        return id.group >= 0 && id.group < int(document.groups.size()) ? document.groups[size_t(id.group)].field
-                                                                       : QString();
+        return id.group >= 0 && id.group < int(document.groups.size())
+                   ? document.groups[size_t(id.group)].field
+                   : QString();
     };
     switch (id.kind) {
     case BandKind::ReportTitle:
@@ -151,7 +152,8 @@ std::vector<BandPlace> placeBands(const LayoutDocument& document)
 {
     std::vector<BandPlace> places;
     const double left = document.page.marginLeft;
-    const double width = std::max(1.0, document.page.width() - document.page.marginLeft - document.page.marginRight);
+    const double width =
+        std::max(1.0, document.page.width() - document.page.marginLeft - document.page.marginRight);
     double y = document.page.marginTop;
     for (const BandId& id : bandsInOrder(document)) {
         BandPlace place;
@@ -331,7 +333,8 @@ ObjectRef placeField(LayoutDocument& document, BandId bandId, const QString& fie
                      const Grid& grid)
 {
     Band* band = findBand(document, bandId);
-    ReportObject text = newObject(ObjectKind::Text, {grid.apply(pointInBand.x()), grid.apply(pointInBand.y())});
+    ReportObject text =
+        newObject(ObjectKind::Text, {grid.apply(pointInBand.x()), grid.apply(pointInBand.y())});
     text.text = fieldExpression(document.dataset, field);
     if (band && text.top + text.height > band->height)
         text.top = std::max(0.0, band->height - text.height);

@@ -27,7 +27,8 @@ ExpressionEditor::ExpressionEditor(const QString& text, const QString& dataset, 
     list_->addItems(expressionInsertions(dataset, fields));
     auto* insertButton = new QPushButton(tr("Insert"), this);
     connect(insertButton, &QPushButton::clicked, this, [this] { insert(list_->currentRow()); });
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { insert(list_->row(item)); });
+    connect(list_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { insert(list_->row(item)); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

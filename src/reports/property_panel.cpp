@@ -45,7 +45,8 @@ PropertyPanel::PropertyPanel(DesignDocument& document, QWidget* parent) : QWidge
     watchNumber(width_, tr("Width"), [](ReportObject& o) -> double& { return o.width; });
     watchNumber(height_, tr("Height"), [](ReportObject& o) -> double& { return o.height; });
 
-    text_ = lineEdit(QStringLiteral("text"), tr("Text"), [](ReportObject& o, QString v) { o.text = std::move(v); });
+    text_ = lineEdit(QStringLiteral("text"), tr("Text"),
+                     [](ReportObject& o, QString v) { o.text = std::move(v); });
     form->addRow(tr("Text"), text_);
 
     family_ = new QFontComboBox(this);
@@ -62,7 +63,8 @@ PropertyPanel::PropertyPanel(DesignDocument& document, QWidget* parent) : QWidge
     form->addRow(tr("Size (pt)"), size_);
     auto* styles = new QHBoxLayout;
     bold_ = checkBox(QStringLiteral("bold"), tr("Bold"), [](ReportObject& o, bool v) { o.font.bold = v; });
-    italic_ = checkBox(QStringLiteral("italic"), tr("Italic"), [](ReportObject& o, bool v) { o.font.italic = v; });
+    italic_ =
+        checkBox(QStringLiteral("italic"), tr("Italic"), [](ReportObject& o, bool v) { o.font.italic = v; });
     underline_ = checkBox(QStringLiteral("underline"), tr("Underline"),
                           [](ReportObject& o, bool v) { o.font.underline = v; });
     styles->addWidget(bold_);
@@ -86,17 +88,19 @@ PropertyPanel::PropertyPanel(DesignDocument& document, QWidget* parent) : QWidge
         apply(tr("Vertical alignment"), [index](ReportObject& o) { o.vAlign = VAlign(index); });
     });
     form->addRow(tr("Vertical"), vAlign_);
-    wordWrap_ = checkBox(QStringLiteral("wordWrap"), tr("Word wrap"), [](ReportObject& o, bool v) { o.wordWrap = v; });
-    growToFit_ =
-        checkBox(QStringLiteral("growToFit"), tr("Grow to fit"), [](ReportObject& o, bool v) { o.growToFit = v; });
+    wordWrap_ = checkBox(QStringLiteral("wordWrap"), tr("Word wrap"),
+                         [](ReportObject& o, bool v) { o.wordWrap = v; });
+    growToFit_ = checkBox(QStringLiteral("growToFit"), tr("Grow to fit"),
+                          [](ReportObject& o, bool v) { o.growToFit = v; });
     form->addRow(wordWrap_);
     form->addRow(growToFit_);
 
     auto* frames = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
         const unsigned bit = kFrameBits[i];
-        frame_[i] = checkBox(QStringLiteral("frame") + QLatin1String(kFrameNames[i]), tr(kFrameNames[i]),
-                             [bit](ReportObject& o, bool v) { o.frame = v ? (o.frame | bit) : (o.frame & ~bit); });
+        frame_[i] =
+            checkBox(QStringLiteral("frame") + QLatin1String(kFrameNames[i]), tr(kFrameNames[i]),
+                     [bit](ReportObject& o, bool v) { o.frame = v ? (o.frame | bit) : (o.frame & ~bit); });
         frames->addWidget(frame_[i]);
     }
     form->addRow(tr("Frame"), frames);
@@ -106,8 +110,10 @@ PropertyPanel::PropertyPanel(DesignDocument& document, QWidget* parent) : QWidge
     lineWidth_->setSingleStep(0.1);
     watchNumber(lineWidth_, tr("Line width"), [](ReportObject& o) -> double& { return o.lineWidth; });
     form->addRow(tr("Line width (mm)"), lineWidth_);
-    color_ = lineEdit(QStringLiteral("color"), tr("Colour"), [](ReportObject& o, QString v) { o.color = std::move(v); });
-    fill_ = lineEdit(QStringLiteral("fill"), tr("Fill"), [](ReportObject& o, QString v) { o.fill = std::move(v); });
+    color_ = lineEdit(QStringLiteral("color"), tr("Colour"),
+                      [](ReportObject& o, QString v) { o.color = std::move(v); });
+    fill_ = lineEdit(QStringLiteral("fill"), tr("Fill"),
+                     [](ReportObject& o, QString v) { o.fill = std::move(v); });
     fill_->setPlaceholderText(tr("none"));
     format_ = lineEdit(QStringLiteral("format"), tr("Display format"),
                        [](ReportObject& o, QString v) { o.format = std::move(v); });
@@ -144,7 +150,8 @@ void PropertyPanel::watchNumber(QDoubleSpinBox* box, const QString& label, doubl
     // objects selected it would give them all the first one's value.
     connect(box, &QDoubleSpinBox::editingFinished, this, [this, box, label, field] {
         const auto& selection = document_.selection();
-        const ReportObject* first = selection.empty() ? nullptr : findObject(document_.document(), selection.front());
+        const ReportObject* first =
+            selection.empty() ? nullptr : findObject(document_.document(), selection.front());
         if (!first)
             return;
         ReportObject shown = *first;
@@ -173,8 +180,9 @@ QCheckBox* PropertyPanel::checkBox(const QString& name, const QString& label,
 {
     auto* box = new QCheckBox(label, this);
     box->setObjectName(name);
-    connect(box, &QCheckBox::clicked, this,
-            [this, label, set](bool checked) { apply(label, [set, checked](ReportObject& o) { set(o, checked); }); });
+    connect(box, &QCheckBox::clicked, this, [this, label, set](bool checked) {
+        apply(label, [set, checked](ReportObject& o) { set(o, checked); });
+    });
     return box;
 }
 
@@ -193,7 +201,8 @@ void PropertyPanel::refresh()
 {
     loading_ = true;
     const auto& selection = document_.selection();
-    const ReportObject* object = selection.empty() ? nullptr : findObject(document_.document(), selection.front());
+    const ReportObject* object =
+        selection.empty() ? nullptr : findObject(document_.document(), selection.front());
     for (QWidget* widget : findChildren<QWidget*>()) {
         if (widget != title_)
             widget->setEnabled(object != nullptr);
@@ -232,8 +241,8 @@ void PropertyPanel::refresh()
         edit->setModified(false);
     // What does not apply to the kind stays greyed.
     const bool isText = object->kind == ObjectKind::Text;
-    for (QWidget* widget : std::initializer_list<QWidget*>{text_, family_, size_, bold_, italic_, underline_, hAlign_,
-                                                           vAlign_, wordWrap_, growToFit_, format_})
+    for (QWidget* widget : std::initializer_list<QWidget*>{text_, family_, size_, bold_, italic_, underline_,
+                                                           hAlign_, vAlign_, wordWrap_, growToFit_, format_})
         widget->setEnabled(isText);
     for (QCheckBox* box : frame_)
         box->setEnabled(isText || object->kind == ObjectKind::Rectangle);

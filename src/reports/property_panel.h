@@ -32,8 +32,10 @@ private:
     QDoubleSpinBox* lengthBox(const QString& name, double minimum);
     // Applies a changed value of `box` to `field` of the selected objects.
     void watchNumber(QDoubleSpinBox* box, const QString& label, double& (*field)(ReportObject&));
-    QLineEdit* lineEdit(const QString& name, const QString& label, std::function<void(ReportObject&, QString)> set);
-    QCheckBox* checkBox(const QString& name, const QString& label, std::function<void(ReportObject&, bool)> set);
+    QLineEdit* lineEdit(const QString& name, const QString& label,
+                        std::function<void(ReportObject&, QString)> set);
+    QCheckBox* checkBox(const QString& name, const QString& label,
+                        std::function<void(ReportObject&, bool)> set);
 
     DesignDocument& document_;
     bool loading_ = false;

@@ -52,7 +52,8 @@ constexpr BandChoice kBandChoices[] = {
 
 } // namespace
 
-FieldPanel::FieldPanel(const QString& dataset, const QStringList& fields, QWidget* parent) : QTreeWidget(parent)
+FieldPanel::FieldPanel(const QString& dataset, const QStringList& fields, QWidget* parent)
+    : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("FieldPanel"));
     setHeaderLabel(tr("Data"));
@@ -120,8 +121,8 @@ ReportDesignerWindow::ReportDesignerWindow(const LayoutDocument& document, const
     // A second row for the grid, alignment and zoom.
     auto* arrange = new QToolBar(this);
     arrange->setObjectName(QStringLiteral("arrangeToolbar"));
-    for (const char* name : {"grid", "", "alignLeft", "alignRight", "alignTop", "alignBottom", "sameWidth",
-                             "sameHeight", ""}) {
+    for (const char* name :
+         {"grid", "", "alignLeft", "alignRight", "alignTop", "alignBottom", "sameWidth", "sameHeight", ""}) {
         if (*name)
             arrange->addAction(action(QString::fromLatin1(name)));
         else
@@ -152,7 +153,8 @@ ReportDesignerWindow::ReportDesignerWindow(const LayoutDocument& document, const
     });
     zoomBox_->setCurrentIndex(zoomBox_->findData(canvas_->zoomPercent()));
     connect(canvas_, &DesignCanvas::editTextRequested, this, &ReportDesignerWindow::editText);
-    connect(canvas_, &DesignCanvas::toolUsed, this, [this] { action(QStringLiteral("select"))->setChecked(true); });
+    connect(canvas_, &DesignCanvas::toolUsed, this,
+            [this] { action(QStringLiteral("select"))->setChecked(true); });
     connect(document_, &DesignDocument::selectionChanged, this, &ReportDesignerWindow::updateActions);
     connect(document_, &DesignDocument::changed, this, &ReportDesignerWindow::updateActions);
     connect(&document_->undoStack(), &QUndoStack::cleanChanged, this, &ReportDesignerWindow::updateActions);
@@ -162,7 +164,8 @@ ReportDesignerWindow::ReportDesignerWindow(const LayoutDocument& document, const
 
 ReportDesignerWindow::~ReportDesignerWindow() = default;
 
-QAction* ReportDesignerWindow::makeAction(const QString& name, const QString& text, const QKeySequence& shortcut)
+QAction* ReportDesignerWindow::makeAction(const QString& name, const QString& text,
+                                          const QKeySequence& shortcut)
 {
     auto* action = new QAction(text, this);
     action->setObjectName(name);
@@ -184,31 +187,34 @@ QAction* ReportDesignerWindow::action(const QString& name) const
 void ReportDesignerWindow::buildActions()
 {
     DesignDocument& doc = *document_;
-    connect(makeAction(QStringLiteral("save"), tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered,
-            this, &ReportDesignerWindow::save);
-    connect(makeAction(QStringLiteral("preview"), tr("Preview"), QKeySequence(Qt::Key_F5)), &QAction::triggered, this,
-            &ReportDesignerWindow::preview);
+    connect(makeAction(QStringLiteral("save"), tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+            &QAction::triggered, this, &ReportDesignerWindow::save);
+    connect(makeAction(QStringLiteral("preview"), tr("Preview"), QKeySequence(Qt::Key_F5)),
+            &QAction::triggered, this, &ReportDesignerWindow::preview);
     QAction* undo = makeAction(QStringLiteral("undo"), tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(undo, &QAction::triggered, &doc.undoStack(), &QUndoStack::undo);
     QAction* redo = makeAction(QStringLiteral("redo"), tr("Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     connect(redo, &QAction::triggered, &doc.undoStack(), &QUndoStack::redo);
-    connect(makeAction(QStringLiteral("cut"), tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X)), &QAction::triggered,
-            this, [this] {
+    connect(makeAction(QStringLiteral("cut"), tr("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X)),
+            &QAction::triggered, this, [this] {
                 QApplication::clipboard()->setMimeData(document_->copySelection());
                 document_->deleteSelection();
             });
-    connect(makeAction(QStringLiteral("copy"), tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)), &QAction::triggered,
-            this, [this] { QApplication::clipboard()->setMimeData(document_->copySelection()); });
+    connect(makeAction(QStringLiteral("copy"), tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)),
+            &QAction::triggered, this,
+            [this] { QApplication::clipboard()->setMimeData(document_->copySelection()); });
     connect(makeAction(QStringLiteral("paste"), tr("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V)),
             &QAction::triggered, this, [this] { document_->paste(QApplication::clipboard()->mimeData()); });
-    connect(makeAction(QStringLiteral("delete"), tr("Delete"), QKeySequence(Qt::Key_Delete)), &QAction::triggered,
-            this, [this] { document_->deleteSelection(); });
+    connect(makeAction(QStringLiteral("delete"), tr("Delete"), QKeySequence(Qt::Key_Delete)),
+            &QAction::triggered, this, [this] { document_->deleteSelection(); });
 
     tools_ = new QActionGroup(this);
     const std::pair<const char*, DesignCanvas::Tool> tools[] = {
-        {"select", DesignCanvas::Tool::Select},       {"insertText", DesignCanvas::Tool::Text},
-        {"insertLine", DesignCanvas::Tool::Line},     {"insertRectangle", DesignCanvas::Tool::Rectangle},
+        {"select", DesignCanvas::Tool::Select},
+        {"insertText", DesignCanvas::Tool::Text},
+        {"insertLine", DesignCanvas::Tool::Line},
+        {"insertRectangle", DesignCanvas::Tool::Rectangle},
         {"insertPicture", DesignCanvas::Tool::Picture}};
     const char* const toolTexts[] = {"Select", "Text", "Line", "Rectangle", "Picture"};
     for (size_t i = 0; i < std::size(tools); ++i) {
@@ -228,9 +234,12 @@ void ReportDesignerWindow::buildActions()
     });
 
     const std::tuple<const char*, const char*, Alignment> alignments[] = {
-        {"alignLeft", "Align left", Alignment::Left},       {"alignRight", "Align right", Alignment::Right},
-        {"alignTop", "Align top", Alignment::Top},          {"alignBottom", "Align bottom", Alignment::Bottom},
-        {"sameWidth", "Same width", Alignment::SameWidth}, {"sameHeight", "Same height", Alignment::SameHeight}};
+        {"alignLeft", "Align left", Alignment::Left},
+        {"alignRight", "Align right", Alignment::Right},
+        {"alignTop", "Align top", Alignment::Top},
+        {"alignBottom", "Align bottom", Alignment::Bottom},
+        {"sameWidth", "Same width", Alignment::SameWidth},
+        {"sameHeight", "Same height", Alignment::SameHeight}};
     for (const auto& [name, text, alignment] : alignments) {
         connect(makeAction(QString::fromLatin1(name), tr(text)), &QAction::triggered, this,
                 [this, alignment] { document_->alignSelection(alignment); });
@@ -250,8 +259,8 @@ void ReportDesignerWindow::buildMenus()
     file->addSeparator();
     file->addAction(tr("Close"), this, &ReportDesignerWindow::reject);
     QMenu* edit = bar->addMenu(tr("&Edit"));
-    for (const char* name : {"undo", "redo", "", "cut", "copy", "paste", "delete", "", "alignLeft", "alignRight",
-                             "alignTop", "alignBottom", "sameWidth", "sameHeight"}) {
+    for (const char* name : {"undo", "redo", "", "cut", "copy", "paste", "delete", "", "alignLeft",
+                             "alignRight", "alignTop", "alignBottom", "sameWidth", "sameHeight"}) {
         if (*name)
             edit->addAction(action(QString::fromLatin1(name)));
         else
@@ -282,8 +291,8 @@ void ReportDesignerWindow::addBandOf(BandKind kind)
 {
     QString field;
     if (kind == BandKind::GroupHeader || kind == BandKind::GroupFooter) {
-        const std::optional<QString> answer =
-            ui::prompter().textInput(tr("Group by field"), fieldNames_.isEmpty() ? QString() : fieldNames_.front());
+        const std::optional<QString> answer = ui::prompter().textInput(
+            tr("Group by field"), fieldNames_.isEmpty() ? QString() : fieldNames_.front());
         if (!answer)
             return;
         field = answer->trimmed();
@@ -311,7 +320,8 @@ void ReportDesignerWindow::updateActions()
 bool ReportDesignerWindow::save()
 {
     if (!saveLayoutFile(layoutFile_, document_->document())) {
-        ui::prompter().error(tr("Can't save the report layout to \"%1\"!").arg(QDir::toNativeSeparators(layoutFile_)));
+        ui::prompter().error(
+            tr("Can't save the report layout to \"%1\"!").arg(QDir::toNativeSeparators(layoutFile_)));
         return false;
     }
     document_->markSaved();

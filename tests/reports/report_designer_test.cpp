@@ -20,7 +20,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QWheelEvent>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -31,6 +30,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -113,8 +113,8 @@ TEST(DesignDocument, AlignsTheSelectionToTheObjectSelectedFirst)
     };
     // The first object is at (10, 2) 30 x 5, the second at (50, 6) 20 x 8.
     const Case cases[] = {
-        {Alignment::Left, {10, 6, 20, 8}},     {Alignment::Right, {20, 6, 20, 8}},
-        {Alignment::Top, {50, 2, 20, 8}},      {Alignment::Bottom, {50, 0, 20, 8}},
+        {Alignment::Left, {10, 6, 20, 8}},      {Alignment::Right, {20, 6, 20, 8}},
+        {Alignment::Top, {50, 2, 20, 8}},       {Alignment::Bottom, {50, 0, 20, 8}},
         {Alignment::SameWidth, {50, 6, 30, 8}}, {Alignment::SameHeight, {50, 6, 20, 5}},
     };
     for (const Case& c : cases) {
@@ -244,9 +244,11 @@ protected:
         connection->execute("create database `report-designer`");
         connection->execute("create table `report-designer`.people "
                             "(id int primary key, name varchar(20), city varchar(20), amount decimal(8,2))");
-        connection->execute("insert into `report-designer`.people values (1, 'Zoe', 'Porto', 10.50), "
-                            "(2, 'Adam', 'Lisbon', 7.25), (3, 'Mia', 'Porto', 3.00), (4, 'Bo', 'Lisbon', 1.75)");
-        data = connection->select("select id, name, city, amount from `report-designer`.people order by city, id");
+        connection->execute(
+            "insert into `report-designer`.people values (1, 'Zoe', 'Porto', 10.50), "
+            "(2, 'Adam', 'Lisbon', 7.25), (3, 'Mia', 'Porto', 3.00), (4, 'Bo', 'Lisbon', 1.75)");
+        data = connection->select(
+            "select id, name, city, amount from `report-designer`.people order by city, id");
         ASSERT_TRUE(dir.isValid());
         layoutFile = dir.filePath("people.fr3");
         start.pageHeader = Band{10, {}};
@@ -283,7 +285,8 @@ protected:
     // from the panel does.
     static void dropField(ReportDesignerWindow& window, const QString& field, QPoint point)
     {
-        const QList<QTreeWidgetItem*> found = window.fieldPanel()->findItems(field, Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem*> found =
+            window.fieldPanel()->findItems(field, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
         std::unique_ptr<QMimeData> mime(window.fieldPanel()->mimeData(found));
         ASSERT_TRUE(mime);
@@ -316,7 +319,9 @@ TEST_F(ReportDesigner, BuildsAReportWithMouseAndKeysUndoesEachStepAndSavesIt)
     QWidget* viewport = window.canvas()->viewport();
     std::vector<LayoutDocument> steps{window.document().document()};
     auto step = [&] { steps.push_back(window.document().document()); };
-    auto master = [&]() -> const std::vector<ReportObject>& { return window.document().document().masterData->objects; };
+    auto master = [&]() -> const std::vector<ReportObject>& {
+        return window.document().document().masterData->objects;
+    };
 
     // A text from the toolbar, put where the click was, on the grid.
     window.action("insertText")->trigger();
@@ -429,7 +434,8 @@ TEST_F(ReportDesigner, SelectsWithRubberBandAndShiftClickAlignsCopiesAndDeletes)
     window.action("alignLeft")->trigger();
     window.action("sameWidth")->trigger();
     const auto& objects = window.document().document().masterData->objects;
-    EXPECT_EQ(QRectF(objects[2].left, objects[2].top, objects[2].width, objects[2].height), QRectF(10, 20, 30, 5));
+    EXPECT_EQ(QRectF(objects[2].left, objects[2].top, objects[2].width, objects[2].height),
+              QRectF(10, 20, 30, 5));
     EXPECT_EQ(objects[1], start.masterData->objects[1]);
 
     // Copy and paste add the two beside themselves; Delete takes them away.
@@ -483,16 +489,17 @@ TEST_F(ReportDesigner, EditsATextInTheExpressionEditorAndAddsAGroupForAField)
                 all << editor->insertions()->item(i)->text();
             return all;
         }();
-        for (const char* wanted : {"[frxDBDataset.\"id\"]", "[frxDBDataset.\"amount\"]", "[Page#]", "[TotalPages#]",
-                                   "[Date]", "[Time]", "[COUNT()]", "[SUM(frxDBDataset.\"amount\")]",
-                                   "[MAX(frxDBDataset.\"name\")]"})
+        for (const char* wanted :
+             {"[frxDBDataset.\"id\"]", "[frxDBDataset.\"amount\"]", "[Page#]", "[TotalPages#]", "[Date]",
+              "[Time]", "[COUNT()]", "[SUM(frxDBDataset.\"amount\")]", "[MAX(frxDBDataset.\"name\")]"})
             EXPECT_TRUE(offered.contains(wanted)) << wanted;
         editor->insert(int(offered.indexOf("[SUM(frxDBDataset.\"amount\")]")));
         editor->accept();
     });
     QTest::mouseDClick(window.canvas()->viewport(), Qt::LeftButton, {}, at(window, kMaster, {12, 4}));
     ASSERT_TRUE(shown);
-    EXPECT_EQ(window.document().document().masterData->objects[0].text, "Total: [SUM(frxDBDataset.\"amount\")]");
+    EXPECT_EQ(window.document().document().masterData->objects[0].text,
+              "Total: [SUM(frxDBDataset.\"amount\")]");
     // The property panel shows the text it now has.
     EXPECT_EQ(window.propertyPanel()->findChild<QLineEdit*>("text")->text(),
               "Total: [SUM(frxDBDataset.\"amount\")]");
@@ -503,7 +510,8 @@ TEST_F(ReportDesigner, EditsATextInTheExpressionEditorAndAddsAGroupForAField)
     window.action("addGroupHeader")->trigger();
     ASSERT_EQ(window.document().document().groups.size(), 1u);
     EXPECT_EQ(window.document().document().groups[0].field, "city");
-    EXPECT_EQ(prompter.texts(), (QStringList{"Group by field", "The data has no field \"nope\".", "Group by field"}));
+    EXPECT_EQ(prompter.texts(),
+              (QStringList{"Group by field", "The data has no field \"nope\".", "Group by field"}));
     window.document().undoStack().undo();
     window.document().undoStack().undo();
     EXPECT_EQ(window.document().document(), start);
@@ -548,9 +556,10 @@ TEST_F(ReportDesigner, LaysOutAGroupedReportBuiltFromTheDataPanel)
         for (const PageItem& item : page.items)
             printed << item.text;
     }
-    EXPECT_EQ(printed, (QStringList{"id", "name", "city", "amount", "Lisbon", "2", "Adam", "Lisbon", "7.25", "4",
-                                    "Bo", "Lisbon", "1.75", "9.00", "Porto", "1", "Zoe", "Porto", "10.50", "3", "Mia",
-                                    "Porto", "3.00", "13.50"}));
+    EXPECT_EQ(printed,
+              (QStringList{"id",   "name",  "city",  "amount", "Lisbon", "2",     "Adam",  "Lisbon",
+                           "7.25", "4",     "Bo",    "Lisbon", "1.75",   "9.00",  "Porto", "1",
+                           "Zoe",  "Porto", "10.50", "3",      "Mia",    "Porto", "3.00",  "13.50"}));
 
     // F5 shows the report as it stands, unsaved, on the open data; the
     // designer stays open.

@@ -360,7 +360,8 @@ TEST_F(ReportRunTest, AFailingRunAfterSqlIsToldAndStops)
                   {"# cleanup", "update nosuch set x = 1;", "update t set name = 'no' where id = 1"});
     putTemplate();
     test::ScriptedPrompter prompter;
-    test::whenShown<reports::ReportDesignerWindow>([](reports::ReportDesignerWindow* designer) { designer->reject(); });
+    test::whenShown<reports::ReportDesignerWindow>(
+        [](reports::ReportDesignerWindow* designer) { designer->reject(); });
     runner.DesignReport(*reportOf(node), nullptr);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages()[0].contains("nosuch")) << prompter.messages()[0].toStdString();
