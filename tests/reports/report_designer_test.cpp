@@ -414,6 +414,33 @@ TEST_F(ReportDesigner, BuildsAReportWithMouseAndKeysUndoesEachStepAndSavesIt)
     }
 }
 
+TEST_F(ReportDesigner, EachToolPlacesItsKindOfObject)
+{
+    const std::pair<const char*, ObjectKind> tools[] = {{"insertText", ObjectKind::Text},
+                                                        {"insertLine", ObjectKind::Line},
+                                                        {"insertRectangle", ObjectKind::Rectangle},
+                                                        {"insertPicture", ObjectKind::Picture}};
+    start.masterData->height = 30;
+    ReportDesignerWindow window(start, layoutFile, data);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    double left = 0;
+    for (const auto& [tool, kind] : tools) {
+        SCOPED_TRACE(tool);
+        window.action(tool)->trigger();
+        QTest::mouseClick(window.canvas()->viewport(), Qt::LeftButton, {}, at(window, kMaster, {left, 5}));
+        const std::vector<ReportObject>& objects = window.document().document().masterData->objects;
+        ASSERT_FALSE(objects.empty());
+        EXPECT_EQ(objects.back().kind, kind);
+        EXPECT_EQ(QPointF(objects.back().left, objects.back().top), QPointF(left, 5));
+        left += 40;
+    }
+    // A click with Select on empty space places nothing.
+    QTest::mouseClick(window.canvas()->viewport(), Qt::LeftButton, {}, at(window, kMaster, {170, 25}));
+    EXPECT_EQ(window.document().document().masterData->objects.size(), std::size(tools));
+    window.document().markSaved();
+}
+
 TEST_F(ReportDesigner, SelectsWithRubberBandAndShiftClickAlignsCopiesAndDeletes)
 {
     start.masterData = Band{30, {text("a", 10, 2), text("b", 50, 10, 20), text("c", 90, 20, 25)}};
