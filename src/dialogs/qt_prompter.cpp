@@ -65,6 +65,20 @@ ui::OkCancel QtPrompter::askOkCancel(const QString& text)
                : ui::OkCancel::Cancel;
 }
 
+ui::YesNoCancel QtPrompter::askYesNoCancel(const QString& text)
+{
+    // Closing the box (Escape, window close) counts as Cancel.
+    switch (showBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return ui::YesNoCancel::Yes;
+    case QMessageBox::No:
+        return ui::YesNoCancel::No;
+    default:
+        return ui::YesNoCancel::Cancel;
+    }
+}
+
 std::optional<QString> QtPrompter::textInput(const QString& caption, const QString& initial, bool password)
 {
     return TfrmTextInput::ask(QApplication::activeWindow(), caption, initial, password);

@@ -15,6 +15,7 @@ public:
     void error(const QString& text) override;
     ui::YesNo askYesNo(const QString& text) override;
     ui::OkCancel askOkCancel(const QString& text) override;
+    ui::YesNoCancel askYesNoCancel(const QString& text) override;
 
     std::optional<QString> textInput(const QString& caption, const QString& initial = {},
                                      bool password = false) override;

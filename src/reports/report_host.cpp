@@ -1,6 +1,7 @@
 #include "reports/report_host.h"
 
 #include "reports/layout_xml.h"
+#include "reports/report_designer.h"
 #include "store/options.h"
 #include "ui/prompter.h"
 
@@ -52,6 +53,16 @@ bool PreviewReport(QWidget* parent, const QString& layoutFile, const db::ResultS
     return true;
 }
 
-void DesignReport(QWidget*, const QString&, const db::ResultSet&) {}
+void DesignReport(QWidget* parent, const QString& layoutFile, const db::ResultSet& data)
+{
+    // A layout that can't be read is never opened: saving would overwrite it.
+    const LayoutReadResult layout = loadLayoutFile(layoutFile);
+    if (!layout.document) {
+        ui::prompter().error(layout.error);
+        return;
+    }
+    ReportDesignerWindow window(*layout.document, layoutFile, data, parent);
+    window.exec();
+}
 
 } // namespace reports

@@ -27,6 +27,11 @@ public:
         say(text);
         return OkCancel::Cancel;
     }
+    YesNoCancel askYesNoCancel(const QString& text) override
+    {
+        say(text);
+        return YesNoCancel::Cancel;
+    }
 
     std::optional<QString> textInput(const QString& caption, const QString&, bool) override
     {

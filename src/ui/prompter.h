@@ -17,6 +17,12 @@ enum class OkCancel
     Ok,
     Cancel
 };
+enum class YesNoCancel
+{
+    Yes,
+    No,
+    Cancel
+};
 
 // Every message and question the program puts to the user goes through a
 // Prompter. The program installs dialogs::QtPrompter (real dialogs); tests
@@ -33,6 +39,8 @@ public:
     virtual void error(const QString& text) = 0;
     virtual YesNo askYesNo(const QString& text) = 0;
     virtual OkCancel askOkCancel(const QString& text) = 0;
+    // Yes, No or Cancel, as before closing a window with unsaved changes.
+    virtual YesNoCancel askYesNoCancel(const QString& text) = 0;
 
     // One-line text input; `caption` is the prompt. Empty optional on Cancel.
     virtual std::optional<QString> textInput(const QString& caption, const QString& initial = {},

@@ -9,6 +9,7 @@
 #include "grid/result_model.h"
 #include "report_fixture.h"
 #include "reports/param_table_model.h"
+#include "reports/report_designer.h"
 #include "reports/report_host.h"
 #include "reports/result_footer.h"
 #include "sql/sql_editor.h"
@@ -406,8 +407,15 @@ TEST_P(ReportFireTest, DoubleClickDoesWhatTheSettingSays)
             previewShown = true;
             preview->reject();
         });
+    bool designerShown = false;
+    if (c.layoutMade)
+        test::whenShown<reports::ReportDesignerWindow>([&](reports::ReportDesignerWindow* designer) {
+            designerShown = true;
+            designer->reject();
+        });
     sent();
     windows.OpenReportNode(node);
+    EXPECT_EQ(designerShown, c.layoutMade);
 
     EXPECT_EQ(area.subWindowList().size(), c.editWindow ? 1 : 0);
     EXPECT_EQ(report->ReportShown, c.editWindow);

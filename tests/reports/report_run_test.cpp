@@ -6,6 +6,7 @@
 
 #include "db/db_error.h"
 #include "report_fixture.h"
+#include "reports/report_designer.h"
 #include "reports/report_host.h"
 #include "support/scripted_prompter.h"
 #include "support/when_shown.h"
@@ -276,6 +277,19 @@ TEST_P(ReportLayoutTest, MakesTheLayoutFromTheTemplateWhereItShould)
             preview->reject();
         });
     }
+    // The designer opens on the layout, modal, with the report's data; it
+    // is closed unchanged.
+    const bool designs = c.command == Command::Design && !c.layoutMissing;
+    bool designed = false;
+    if (designs) {
+        test::whenShown<reports::ReportDesignerWindow>([&](reports::ReportDesignerWindow* designer) {
+            designed = true;
+            EXPECT_TRUE(designer->isModal());
+            EXPECT_EQ(designer->fieldPanel()->topLevelItem(0)->childCount(), 3) << "id, name, day";
+            EXPECT_EQ(admin->select("select name from `report-run`.t where id = 1").text(0, 0), "one");
+            designer->reject();
+        });
+    }
     switch (c.command) {
     case Command::Design:
         runner.DesignReport(*report, nullptr);
@@ -288,6 +302,7 @@ TEST_P(ReportLayoutTest, MakesTheLayoutFromTheTemplateWhereItShould)
         break;
     }
     EXPECT_EQ(shown, c.previewShown);
+    EXPECT_EQ(designed, designs);
     EXPECT_EQ(prompter.messages(), c.messages);
     const QByteArray expected = c.layoutAfter == Layout::Template ? templateText
                                 : c.layoutAfter == Layout::Own    ? ownLayout()
@@ -345,6 +360,8 @@ TEST_F(ReportRunTest, AFailingRunAfterSqlIsToldAndStops)
                   {"# cleanup", "update nosuch set x = 1;", "update t set name = 'no' where id = 1"});
     putTemplate();
     test::ScriptedPrompter prompter;
+    test::whenShown<reports::ReportDesignerWindow>(
+        [](reports::ReportDesignerWindow* designer) { designer->reject(); });
     runner.DesignReport(*reportOf(node), nullptr);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages()[0].contains("nosuch")) << prompter.messages()[0].toStdString();

@@ -20,6 +20,8 @@ const char* kindName(Kind kind)
         return "YesNo";
     case Kind::OkCancel:
         return "OkCancel";
+    case Kind::YesNoCancel:
+        return "YesNoCancel";
     case Kind::TextInput:
         return "TextInput";
     case Kind::DateInput:
@@ -147,6 +149,15 @@ ui::OkCancel ScriptedPrompter::askOkCancel(const QString& text)
 {
     const std::optional<Answer> answer = take(Kind::OkCancel, text, {AnswerKind::Ok, AnswerKind::Cancel});
     return answer && answer->kind == AnswerKind::Ok ? ui::OkCancel::Ok : ui::OkCancel::Cancel;
+}
+
+ui::YesNoCancel ScriptedPrompter::askYesNoCancel(const QString& text)
+{
+    const std::optional<Answer> answer =
+        take(Kind::YesNoCancel, text, {AnswerKind::Yes, AnswerKind::No, AnswerKind::Cancel});
+    if (!answer || answer->kind == AnswerKind::Cancel)
+        return ui::YesNoCancel::Cancel;
+    return answer->kind == AnswerKind::Yes ? ui::YesNoCancel::Yes : ui::YesNoCancel::No;
 }
 
 std::optional<QString> ScriptedPrompter::textInput(const QString& caption, const QString&, bool)

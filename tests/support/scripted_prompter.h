@@ -21,6 +21,7 @@ enum class Kind
     Error,
     YesNo,
     OkCancel,
+    YesNoCancel,
     TextInput,
     DateInput,
     OpenFile,
@@ -87,6 +88,8 @@ public:
     void error(const QString& text) override;
     ui::YesNo askYesNo(const QString& text) override;
     ui::OkCancel askOkCancel(const QString& text) override;
+    // Takes a queued answerYes, answerNo or answerCancel.
+    ui::YesNoCancel askYesNoCancel(const QString& text) override;
     std::optional<QString> textInput(const QString& caption, const QString& initial = {},
                                      bool password = false) override;
     std::optional<QDateTime> dateInput(const QString& caption, const QDateTime& initial) override;
