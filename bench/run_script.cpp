@@ -89,6 +89,7 @@ public:
     void error(const QString& text) override { fail(text); }
     ui::YesNo askYesNo(const QString& text) override { return fail(text), ui::YesNo::No; }
     ui::OkCancel askOkCancel(const QString& text) override { return fail(text), ui::OkCancel::Cancel; }
+    ui::YesNoCancel askYesNoCancel(const QString& text) override { return fail(text), ui::YesNoCancel::Cancel; }
     std::optional<QString> textInput(const QString& c, const QString&, bool) override
     {
         return fail(c), std::nullopt;
