@@ -12,6 +12,7 @@ packages=(
     dbus dbus-x11 gnome-keyring
     xvfb xauth imagemagick fonts-dejavu-core
     unzip poppler-utils
+    openssl openssh-client openssh-server
 )
 
 missing=()
