@@ -197,9 +197,12 @@ SshTunnel::~SshTunnel()
     QProcess& ssh = d_->process;
     if (ssh.state() != QProcess::NotRunning) {
         // The master ends its forwards and itself; a stuck one is killed.
-        QProcess::execute(settings().sshProgram,
-                          {QStringLiteral("-S"), d_->folder.filePath(QStringLiteral("ctl")), QStringLiteral("-O"),
-                           QStringLiteral("exit"), QStringLiteral("tunnel")});
+        QProcess exit;
+        exit.setStandardOutputFile(QProcess::nullDevice());
+        exit.setStandardErrorFile(QProcess::nullDevice());
+        exit.start(settings().sshProgram, {QStringLiteral("-S"), d_->folder.filePath(QStringLiteral("ctl")),
+                                           QStringLiteral("-O"), QStringLiteral("exit"), QStringLiteral("tunnel")});
+        exit.waitForFinished(3000);
         if (!ssh.waitForFinished(3000)) {
             ssh.kill();
             ssh.waitForFinished(3000);

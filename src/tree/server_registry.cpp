@@ -375,17 +375,22 @@ void ServerRegistry::writeServer(const QString& keyPath, const ServerFields& fie
                          settings_.writeString(keyPath, kHostIP, fields.ip) &&
                          settings_.writeString(keyPath, kHostPort, fields.port) &&
                          settings_.writeString(keyPath, kHostUser, fields.user);
+    // Only what differs from a plain TCP connection is written: an entry
+    // without these keys reads as one.
     const ServerTransport& t = fields.transport;
+    const auto keep = [&](const QString& name, const QString& value, const QString& plain) {
+        if (value == plain)
+            return !settings_.hasValue(keyPath, name) || settings_.removeValue(keyPath, name);
+        return settings_.writeString(keyPath, name, value);
+    };
     const bool transportWritten =
-        written && settings_.writeString(keyPath, kTlsMode, TlsModeName(t.tls.mode)) &&
-        settings_.writeString(keyPath, kTlsCaFile, t.tls.caFile) &&
-        settings_.writeString(keyPath, kTlsCertFile, t.tls.certFile) &&
-        settings_.writeString(keyPath, kTlsKeyFile, t.tls.keyFile) &&
-        settings_.writeString(keyPath, kSshTunnel, t.sshTunnel ? QStringLiteral("1") : QStringLiteral("0")) &&
-        settings_.writeString(keyPath, kSshHost, t.sshHost) && settings_.writeString(keyPath, kSshPort, t.sshPort) &&
-        settings_.writeString(keyPath, kSshUser, t.sshUser) &&
-        settings_.writeString(keyPath, kSshKeyFile, t.sshKeyFile) &&
-        settings_.writeString(keyPath, kSocketPath, t.socketPath);
+        written && keep(kTlsMode, TlsModeName(t.tls.mode), TlsModeName(db::TlsMode::Off)) &&
+        keep(kTlsCaFile, t.tls.caFile, {}) && keep(kTlsCertFile, t.tls.certFile, {}) &&
+        keep(kTlsKeyFile, t.tls.keyFile, {}) &&
+        keep(kSshTunnel, t.sshTunnel ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("0")) &&
+        keep(kSshHost, t.sshHost, {}) && keep(kSshPort, t.sshPort, QStringLiteral("22")) &&
+        keep(kSshUser, t.sshUser, {}) && keep(kSshKeyFile, t.sshKeyFile, {}) &&
+        keep(kSocketPath, t.socketPath, {});
     if (written && withPassword)
         storePassword(passwords_, keyPath, fields.password);
     if (transportWritten) {

@@ -302,7 +302,9 @@ TEST_F(ServerRegistryTest, AddServerTakesTheNumberAfterTheLastSubkeyInTextOrder)
 
         ASSERT_EQ(dialog.shown().size(), 1u);
         EXPECT_FALSE(dialog.shown()[0].properties);
-        EXPECT_EQ(dialog.shown()[0].initial, (ServerFields{"", "", "3306", "", ""}));
+        tree::ServerTransport offered;
+        offered.tls.mode = db::TlsMode::Preferred;
+        EXPECT_EQ(dialog.shown()[0].initial, (ServerFields{"", "", "3306", "", "", offered}));
 
         QStringList expectedSubkeys = c.existing;
         expectedSubkeys << c.expected;
@@ -475,8 +477,8 @@ TEST_F(ServerRegistryTest, ConnectionSettingsGoToTheFileAndSshSecretsOnlyToTheKe
         const char* value;
     } expected[] = {{"TlsMode", "required"},   {"TlsCaFile", "/certs/ca.pem"}, {"TlsCertFile", "/certs/me.pem"},
                     {"TlsKeyFile", "/certs/me-key.pem"}, {"SshTunnel", "1"}, {"SshHost", "jump.example"},
-                    {"SshPort", "2222"},       {"SshUser", "jumper"},       {"SshKeyFile", ""},
-                    {"SocketPath", ""}};
+                    {"SshPort", "2222"},       {"SshUser", "jumper"},       {"SshKeyFile", "<missing>"},
+                    {"SocketPath", "<missing>"}};
     for (const auto& e : expected)
         EXPECT_EQ(stored(key, e.name), QString::fromLatin1(e.value)) << e.name;
     EXPECT_EQ(keyringHolds(key + "/SshPassword"), std::optional<QString>("ssh-Xk41-password"));
