@@ -210,7 +210,8 @@ TEST_F(SshTunnelTest, TreeListsDatabasesThroughTheTunnelAfterTheNewHostKeyIsTrus
     for (int i = 0; i < node->childCount(); ++i)
         names << node->child(i)->text();
     EXPECT_TRUE(names.contains(QStringLiteral("mysql"))) << names.join(' ').toStdString();
-    EXPECT_EQ(node->objectAs<tree::TServerNode>()->ReachedAs, QStringLiteral("via SSH 127.0.0.1"));
+    EXPECT_EQ(tree.data(tree.indexOf(node), Qt::ToolTipRole).toString(),
+              QStringLiteral("Tunnelled: via SSH 127.0.0.1"));
 
     // The scratch connection holds the tunnel: its ssh process goes with it.
     qint64 pid = 0;
