@@ -185,6 +185,8 @@ void Connection::setRoute(const QString& key, RouteSource source)
 
 void Connection::acquireRoute()
 {
+    if (route_.hold && route_.alive && !route_.alive())
+        close(); // not inside a call here: the dead route goes with the connection
     if (!routeSource_ || route_.hold)
         return;
     Route route = routeSource_();

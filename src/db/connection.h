@@ -52,13 +52,16 @@ struct TlsSettings
 
 // Where a connection goes when it does not go straight to its host and port:
 // something (an SSH tunnel) that leads to them, opened when the connection
-// needs it. `hold` keeps it open; `via` says how the server is reached.
+// needs it. `hold` keeps it open; `via` says how the server is reached;
+// `alive`, when set, tells whether it still leads anywhere (a tunnel whose
+// process died is opened anew before the next statement).
 struct Route
 {
     QString host;
     unsigned port = 0;
     QString via;
     std::shared_ptr<void> hold;
+    std::function<bool()> alive;
 };
 using RouteSource = std::function<Route()>;
 

@@ -219,10 +219,16 @@ qint64 SshTunnel::processId() const
     return d_->process.state() == QProcess::NotRunning ? 0 : d_->process.processId();
 }
 
+bool SshTunnel::running()
+{
+    QProcess& ssh = d_->process;
+    return ssh.state() != QProcess::NotRunning && !ssh.waitForFinished(0);
+}
+
 std::shared_ptr<SshTunnel> SshTunnel::open(const SshTarget& target)
 {
     const QString key = target.key();
-    if (std::shared_ptr<SshTunnel> shared = openTunnels().value(key).lock())
+    if (std::shared_ptr<SshTunnel> shared = openTunnels().value(key).lock(); shared && shared->running())
         return shared;
 
     auto d = std::make_unique<Private>();

@@ -55,6 +55,8 @@ public:
     unsigned localPort() const { return localPort_; }
     // The ssh process; 0 once it has ended.
     qint64 processId() const;
+    // Whether the ssh process still runs (and so the forward still listens).
+    bool running();
 
     // The open tunnel for `target`, shared with every other holder of one to
     // the same place, or a new one. Host keys are checked against known_hosts:

@@ -140,8 +140,11 @@ void applyRoute(db::Connection& connection, const TServerNode& server, unsigned 
     target.targetPort = port;
     connection.setRoute(target.key(), [target] {
         std::shared_ptr<net::SshTunnel> tunnel = net::SshTunnel::open(target);
-        return db::Route{QStringLiteral("127.0.0.1"), tunnel->localPort(),
-                         QStringLiteral("via SSH ") + target.host, tunnel};
+        return db::Route{QStringLiteral("127.0.0.1"), tunnel->localPort(), QStringLiteral("via SSH ") + target.host,
+                         tunnel, [weak = std::weak_ptr<net::SshTunnel>(tunnel)] {
+                             const std::shared_ptr<net::SshTunnel> t = weak.lock();
+                             return t && t->running();
+                         }};
     });
 }
 

@@ -64,6 +64,9 @@ TEST(Transport, WrongCaFailsInPlainWordsBeforeTheLoginIsSent)
     admin->execute(QStringLiteral("drop user if exists 'tls_probe'@'127.0.0.1'"));
     admin->execute(QStringLiteral("create user 'tls_probe'@'127.0.0.1' identified by 'probe-secret'"));
 
+    const QString probeLogins = QStringLiteral(
+        "select count(*) from mysql.general_log where command_type = 'Connect' and argument like 'tls_probe@%'");
+    const QString loginsBefore = admin->select(probeLogins).text(0, 0);
     for (const TlsMode mode : {TlsMode::VerifyCa, TlsMode::VerifyIdentity}) {
         Connection c;
         login(c, QStringLiteral("tls_probe"), QStringLiteral("probe-secret"));
@@ -82,9 +85,7 @@ TEST(Transport, WrongCaFailsInPlainWordsBeforeTheLoginIsSent)
         EXPECT_FALSE(c.isOpen());
     }
     // The server never saw the login: no connection of that user reached it.
-    const db::ResultSet seen = admin->select(QStringLiteral(
-        "select count(*) from mysql.general_log where command_type = 'Connect' and argument like 'tls_probe@%'"));
-    EXPECT_EQ(seen.text(0, 0), QStringLiteral("0"));
+    EXPECT_EQ(admin->select(probeLogins).text(0, 0), loginsBefore);
     admin->execute(QStringLiteral("drop user 'tls_probe'@'127.0.0.1'"));
 }
 
@@ -132,7 +133,7 @@ struct CountingRoute
             ++opened;
             auto hold = std::make_shared<int>(0);
             last = hold;
-            return db::Route{test::sandbox().host, test::sandbox().port, QStringLiteral("via SSH test"), hold};
+            return db::Route{test::sandbox().host, test::sandbox().port, QStringLiteral("via SSH test"), hold, {}};
         };
     }
 };

@@ -228,6 +228,20 @@ TEST_F(SshTunnelTest, TreeListsDatabasesThroughTheTunnelAfterTheNewHostKeyIsTrus
     prompter.clear();
     EXPECT_TRUE(tree::OpenScratchConnection(scratch, *node->objectAs<tree::TServerNode>()));
     EXPECT_TRUE(prompter.prompts().empty());
+
+    // The ssh process dies under an open connection: the next statement goes
+    // through a new tunnel rather than into the dead port.
+    std::shared_ptr<net::SshTunnel> dying = net::SshTunnel::open(target());
+    const qint64 deadPid = dying->processId();
+    ASSERT_GT(deadPid, 0);
+    ::kill(pid_t(deadPid), SIGKILL);
+    while (dying->running()) {
+    }
+    dying.reset();
+    EXPECT_EQ(scratch.select(QStringLiteral("select 5")).text(0, 0), QStringLiteral("5"));
+    std::shared_ptr<net::SshTunnel> fresh = net::SshTunnel::open(target());
+    EXPECT_NE(fresh->processId(), deadPid);
+    EXPECT_GT(fresh->processId(), 0);
 }
 
 TEST_F(SshTunnelTest, DeclinedNewHostKeyOpensNothing)
