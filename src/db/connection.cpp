@@ -222,7 +222,8 @@ void Connection::applyTls(st_mysql* mysql) const
     const QByteArray key = tls_.keyFile.toLocal8Bit();
     const QByteArray ca = tls_.caFile.toLocal8Bit();
     // The CA is passed only where it is checked against.
-    mysql_ssl_set(mysql, key.isEmpty() ? nullptr : key.constData(), cert.isEmpty() ? nullptr : cert.constData(),
+    mysql_ssl_set(mysql, key.isEmpty() ? nullptr : key.constData(),
+                  cert.isEmpty() ? nullptr : cert.constData(),
                   verifies(tls_.mode) && !ca.isEmpty() ? ca.constData() : nullptr, nullptr, nullptr);
     if (tls_.mode != TlsMode::Preferred) {
         // Never on in clear text once TLS is asked for.

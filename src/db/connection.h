@@ -33,7 +33,8 @@ struct IndexInfo
 };
 
 // How a connection protects its traffic with TLS.
-enum class TlsMode {
+enum class TlsMode
+{
     Off,            // clear text
     Preferred,      // TLS when the server offers it, clear text otherwise
     Required,       // TLS or no connection; the certificate is not checked

@@ -110,15 +110,16 @@ QWidget* TfrmAddServer::connectionPage()
     auto* tlsForm = new QFormLayout(tls);
     cbTlsMode_ = new QComboBox;
     cbTlsMode_->setObjectName(QStringLiteral("cbTlsMode"));
-    cbTlsMode_->addItems({QStringLiteral("off"), QStringLiteral("if the server offers it"), QStringLiteral("required"),
-                          QStringLiteral("verify the CA"), QStringLiteral("verify the CA and the host name")});
+    cbTlsMode_->addItems({QStringLiteral("off"), QStringLiteral("if the server offers it"),
+                          QStringLiteral("required"), QStringLiteral("verify the CA"),
+                          QStringLiteral("verify the CA and the host name")});
     // "off" until set: the registry offers new servers "if the server offers it".
     auto* modeCaption = new QLabel(QStringLiteral("TLS mode:"));
     modeCaption->setBuddy(cbTlsMode_);
     tlsForm->addRow(modeCaption, cbTlsMode_);
     edTlsCa_ = addFileField(tlsForm, QStringLiteral("CA file:"), QStringLiteral("edTlsCa"), kCertificates);
-    edTlsCert_ =
-        addFileField(tlsForm, QStringLiteral("Client certificate:"), QStringLiteral("edTlsCert"), kCertificates);
+    edTlsCert_ = addFileField(tlsForm, QStringLiteral("Client certificate:"), QStringLiteral("edTlsCert"),
+                              kCertificates);
     edTlsKey_ = addFileField(tlsForm, QStringLiteral("Client key:"), QStringLiteral("edTlsKey"), kKeys);
 
     gbSsh_ = new QGroupBox(QStringLiteral("SSH tunnel"));
@@ -135,7 +136,8 @@ QWidget* TfrmAddServer::connectionPage()
     edSshPass_->setEchoMode(QLineEdit::Password);
     edSshKey_ = addFileField(sshForm, QStringLiteral("Private key file:"), QStringLiteral("edSshKey"),
                              QStringLiteral("All files (*)"));
-    edSshPassphrase_ = addField(sshForm, QStringLiteral("Key passphrase:"), QStringLiteral("edSshPassphrase"));
+    edSshPassphrase_ =
+        addField(sshForm, QStringLiteral("Key passphrase:"), QStringLiteral("edSshPassphrase"));
     edSshPassphrase_->setEchoMode(QLineEdit::Password);
 
     auto* local = new QGroupBox(QStringLiteral("Local socket"));

@@ -170,7 +170,12 @@ QString sshWords(const QByteArray& errors)
 
 QString SshTarget::key() const
 {
-    return QStringLiteral("%1@%2:%3>%4:%5|%6").arg(user, host).arg(port).arg(targetHost).arg(targetPort).arg(keyFile);
+    return QStringLiteral("%1@%2:%3>%4:%5|%6")
+        .arg(user, host)
+        .arg(port)
+        .arg(targetHost)
+        .arg(targetPort)
+        .arg(keyFile);
 }
 
 void setSshSettings(const SshSettings& value)
@@ -200,8 +205,9 @@ SshTunnel::~SshTunnel()
         QProcess exit;
         exit.setStandardOutputFile(QProcess::nullDevice());
         exit.setStandardErrorFile(QProcess::nullDevice());
-        exit.start(settings().sshProgram, {QStringLiteral("-S"), d_->folder.filePath(QStringLiteral("ctl")),
-                                           QStringLiteral("-O"), QStringLiteral("exit"), QStringLiteral("tunnel")});
+        exit.start(settings().sshProgram,
+                   {QStringLiteral("-S"), d_->folder.filePath(QStringLiteral("ctl")), QStringLiteral("-O"),
+                    QStringLiteral("exit"), QStringLiteral("tunnel")});
         exit.waitForFinished(3000);
         if (!ssh.waitForFinished(3000)) {
             ssh.kill();
@@ -243,7 +249,8 @@ std::shared_ptr<SshTunnel> SshTunnel::open(const SshTarget& target)
         fail(QStringLiteral("The SSH tunnel could not be prepared: no free local port."));
 
     const SshSettings& s = settings();
-    QStringList args{QStringLiteral("-N"), QStringLiteral("-M"), QStringLiteral("-S"), control,
+    QStringList args{QStringLiteral("-N"), QStringLiteral("-M"),
+                     QStringLiteral("-S"), control,
                      QStringLiteral("-o"), QStringLiteral("ControlPersist=no"),
                      QStringLiteral("-o"), QStringLiteral("ExitOnForwardFailure=yes"),
                      QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=ask"),
@@ -255,8 +262,9 @@ std::shared_ptr<SshTunnel> SshTunnel::open(const SshTarget& target)
     if (!s.knownHostsFile.isEmpty())
         args << QStringLiteral("-o") << QStringLiteral("UserKnownHostsFile=") + s.knownHostsFile;
     if (!target.keyFile.isEmpty()) {
-        args << QStringLiteral("-i") << target.keyFile << QStringLiteral("-o") << QStringLiteral("IdentitiesOnly=yes")
-             << QStringLiteral("-o") << QStringLiteral("PreferredAuthentications=publickey");
+        args << QStringLiteral("-i") << target.keyFile << QStringLiteral("-o")
+             << QStringLiteral("IdentitiesOnly=yes") << QStringLiteral("-o")
+             << QStringLiteral("PreferredAuthentications=publickey");
     } else {
         args << QStringLiteral("-o") << QStringLiteral("PubkeyAuthentication=no") << QStringLiteral("-o")
              << QStringLiteral("PreferredAuthentications=password,keyboard-interactive");
@@ -284,7 +292,8 @@ std::shared_ptr<SshTunnel> SshTunnel::open(const SshTarget& target)
     });
     ssh.start(s.sshProgram, args);
     if (!ssh.waitForStarted(10000))
-        fail(QStringLiteral("The SSH client (%1) could not be started: %2").arg(s.sshProgram, ssh.errorString()));
+        fail(QStringLiteral("The SSH client (%1) could not be started: %2")
+                 .arg(s.sshProgram, ssh.errorString()));
 
     const QString where = target.user.isEmpty() ? target.host : target.user + QLatin1Char('@') + target.host;
     bool passwordGiven = false;
@@ -292,7 +301,8 @@ std::shared_ptr<SshTunnel> SshTunnel::open(const SshTarget& target)
     bool hostKeyAsked = false;
     const auto answer = [&](const QString& question) -> std::optional<QString> {
         const QString lower = question.toLower();
-        if (lower.contains(QLatin1String("authenticity of host")) || lower.contains(QLatin1String("(yes/no"))) {
+        if (lower.contains(QLatin1String("authenticity of host")) ||
+            lower.contains(QLatin1String("(yes/no"))) {
             hostKeyAsked = true;
             const ui::YesNo yes = ui::prompter().askYesNo(
                 QStringLiteral("The SSH host %1 is not in your known hosts yet.\r\n\r\n%2\r\n\r\n"
@@ -305,15 +315,15 @@ std::shared_ptr<SshTunnel> SshTunnel::open(const SshTarget& target)
                 passphraseGiven = true;
                 return target.passphrase;
             }
-            return ui::prompter().textInput(QStringLiteral("Passphrase for the SSH key %1").arg(target.keyFile),
-                                            QString(), true);
+            return ui::prompter().textInput(
+                QStringLiteral("Passphrase for the SSH key %1").arg(target.keyFile), QString(), true);
         }
         if (lower.contains(QLatin1String("password")) && !passwordGiven && !target.password.isEmpty()) {
             passwordGiven = true;
             return target.password;
         }
-        return ui::prompter().textInput(QStringLiteral("SSH %1: %2").arg(where, question.trimmed()), QString(),
-                                        true);
+        return ui::prompter().textInput(QStringLiteral("SSH %1: %2").arg(where, question.trimmed()),
+                                        QString(), true);
     };
 
     // Up once the control socket is there: ssh makes it after the login,
@@ -329,7 +339,8 @@ std::shared_ptr<SshTunnel> SshTunnel::open(const SshTarget& target)
                                     "the tunnel is refused. (%2)")
                          .arg(target.host, words));
             if (hostKeyAsked && words.contains(QLatin1String("Host key verification failed")))
-                fail(QStringLiteral("The SSH host %1 was not trusted; no tunnel was opened.").arg(target.host));
+                fail(QStringLiteral("The SSH host %1 was not trusted; no tunnel was opened.")
+                         .arg(target.host));
             fail(QStringLiteral("The SSH tunnel through %1 could not be opened: %2").arg(where, words));
         }
         if (askpass.serveOne(50, answer))

@@ -140,8 +140,9 @@ void applyRoute(db::Connection& connection, const TServerNode& server, unsigned 
     target.targetPort = port;
     connection.setRoute(target.key(), [target] {
         std::shared_ptr<net::SshTunnel> tunnel = net::SshTunnel::open(target);
-        return db::Route{QStringLiteral("127.0.0.1"), tunnel->localPort(), QStringLiteral("via SSH ") + target.host,
-                         tunnel, [weak = std::weak_ptr<net::SshTunnel>(tunnel)] {
+        return db::Route{QStringLiteral("127.0.0.1"), tunnel->localPort(),
+                         QStringLiteral("via SSH ") + target.host, tunnel,
+                         [weak = std::weak_ptr<net::SshTunnel>(tunnel)] {
                              const std::shared_ptr<net::SshTunnel> t = weak.lock();
                              return t && t->running();
                          }};
@@ -225,7 +226,8 @@ void waitShowingSplash(int milliseconds)
 
 ServerFields fieldsOf(const TServerNode& server)
 {
-    return {server.HostName, server.HostIP, server.HostPort, server.HostUser, server.HostPass, server.Transport};
+    return {server.HostName, server.HostIP,   server.HostPort,
+            server.HostUser, server.HostPass, server.Transport};
 }
 
 } // namespace

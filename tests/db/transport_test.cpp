@@ -64,8 +64,8 @@ TEST(Transport, WrongCaFailsInPlainWordsBeforeTheLoginIsSent)
     admin->execute(QStringLiteral("drop user if exists 'tls_probe'@'127.0.0.1'"));
     admin->execute(QStringLiteral("create user 'tls_probe'@'127.0.0.1' identified by 'probe-secret'"));
 
-    const QString probeLogins = QStringLiteral(
-        "select count(*) from mysql.general_log where command_type = 'Connect' and argument like 'tls_probe@%'");
+    const QString probeLogins = QStringLiteral("select count(*) from mysql.general_log where command_type = "
+                                               "'Connect' and argument like 'tls_probe@%'");
     const QString loginsBefore = admin->select(probeLogins).text(0, 0);
     for (const TlsMode mode : {TlsMode::VerifyCa, TlsMode::VerifyIdentity}) {
         Connection c;
@@ -78,8 +78,10 @@ TEST(Transport, WrongCaFailsInPlainWordsBeforeTheLoginIsSent)
             EXPECT_TRUE(e.message().startsWith(
                 QStringLiteral("The server's certificate is not signed by the CA in ") + other))
                 << e.message().toStdString();
-            EXPECT_GT(e.message().size(), (QStringLiteral("The server's certificate is not signed by the CA in ") +
-                                           other + QStringLiteral(" ()")).size())
+            EXPECT_GT(e.message().size(),
+                      (QStringLiteral("The server's certificate is not signed by the CA in ") + other +
+                       QStringLiteral(" ()"))
+                          .size())
                 << "the library's own words are missing";
         }
         EXPECT_FALSE(c.isOpen());
@@ -96,7 +98,8 @@ TEST(Transport, ClientCertificateReachesAServerThatDemandsOne)
     const QString key = test::sandboxFile("TORNQUIL_TEST_TLS_KEY");
     auto admin = test::connectSandbox();
     admin->execute(QStringLiteral("drop user if exists 'tls_x509'@'127.0.0.1'"));
-    admin->execute(QStringLiteral("create user 'tls_x509'@'127.0.0.1' identified by 'x509-secret' require x509"));
+    admin->execute(
+        QStringLiteral("create user 'tls_x509'@'127.0.0.1' identified by 'x509-secret' require x509"));
 
     Connection without;
     login(without, QStringLiteral("tls_x509"), QStringLiteral("x509-secret"));
@@ -133,7 +136,8 @@ struct CountingRoute
             ++opened;
             auto hold = std::make_shared<int>(0);
             last = hold;
-            return db::Route{test::sandbox().host, test::sandbox().port, QStringLiteral("via SSH test"), hold, {}};
+            return db::Route{
+                test::sandbox().host, test::sandbox().port, QStringLiteral("via SSH test"), hold, {}};
         };
     }
 };

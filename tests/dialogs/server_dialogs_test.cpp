@@ -8,14 +8,14 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QTabWidget>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -47,8 +47,8 @@ namespace {
 
 using dialogs::TfrmAddServer;
 using dialogs::TfrmDateInput;
-using test::onModal;
 using dialogs::TfrmTextInput;
+using test::onModal;
 using tree::ServerFields;
 
 QStringList buttonTexts(const QWidget* dialog)
@@ -251,8 +251,9 @@ TEST(TfrmAddServer, ConnectionPageShowsAndGivesBackHowTheServerIsReached)
         db::TlsMode expected;
         bool caInUse;
     } modes[] = {
-        {0, db::TlsMode::Off, false},      {1, db::TlsMode::Preferred, false}, {2, db::TlsMode::Required, false},
-        {3, db::TlsMode::VerifyCa, true}, {4, db::TlsMode::VerifyIdentity, true},
+        {0, db::TlsMode::Off, false},           {1, db::TlsMode::Preferred, false},
+        {2, db::TlsMode::Required, false},      {3, db::TlsMode::VerifyCa, true},
+        {4, db::TlsMode::VerifyIdentity, true},
     };
     for (const auto& m : modes) {
         dialog.cbTlsMode()->setCurrentIndex(m.mode);

@@ -43,8 +43,10 @@ QString sandboxFile(const char* variable)
 {
     const QString path = qEnvironmentVariable(variable);
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        std::fprintf(stderr, "FATAL: %s does not name a file the sandbox script made; start the sandbox "
-                             "server with scripts/sandbox-server.sh.\n", variable);
+        std::fprintf(stderr,
+                     "FATAL: %s does not name a file the sandbox script made; start the sandbox "
+                     "server with scripts/sandbox-server.sh.\n",
+                     variable);
         std::abort();
     }
     return path;

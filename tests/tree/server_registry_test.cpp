@@ -440,7 +440,8 @@ QStringList filesHolding(const QByteArray& needle, int* looked)
 {
     QStringList found;
     for (const char* variable : {"XDG_CONFIG_HOME", "TORNQUIL_HOME"}) {
-        QDirIterator it(qEnvironmentVariable(variable), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(qEnvironmentVariable(variable), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QFile f(path);
@@ -475,9 +476,15 @@ TEST_F(ServerRegistryTest, ConnectionSettingsGoToTheFileAndSshSecretsOnlyToTheKe
     {
         const char* name;
         const char* value;
-    } expected[] = {{"TlsMode", "required"},   {"TlsCaFile", "/certs/ca.pem"}, {"TlsCertFile", "/certs/me.pem"},
-                    {"TlsKeyFile", "/certs/me-key.pem"}, {"SshTunnel", "1"}, {"SshHost", "jump.example"},
-                    {"SshPort", "2222"},       {"SshUser", "jumper"},       {"SshKeyFile", "<missing>"},
+    } expected[] = {{"TlsMode", "required"},
+                    {"TlsCaFile", "/certs/ca.pem"},
+                    {"TlsCertFile", "/certs/me.pem"},
+                    {"TlsKeyFile", "/certs/me-key.pem"},
+                    {"SshTunnel", "1"},
+                    {"SshHost", "jump.example"},
+                    {"SshPort", "2222"},
+                    {"SshUser", "jumper"},
+                    {"SshKeyFile", "<missing>"},
                     {"SocketPath", "<missing>"}};
     for (const auto& e : expected)
         EXPECT_EQ(stored(key, e.name), QString::fromLatin1(e.value)) << e.name;

@@ -203,7 +203,8 @@ TEST_F(SshTunnelTest, TreeListsDatabasesThroughTheTunnelAfterTheNewHostKeyIsTrus
     // The question showed the sshd's own fingerprint; the answer was remembered.
     ASSERT_EQ(prompter.prompts().size(), 1u);
     EXPECT_EQ(prompter.prompts()[0].kind, test::Kind::YesNo);
-    EXPECT_TRUE(prompter.prompts()[0].text.contains(sshd->fingerprint)) << prompter.prompts()[0].text.toStdString();
+    EXPECT_TRUE(prompter.prompts()[0].text.contains(sshd->fingerprint))
+        << prompter.prompts()[0].text.toStdString();
     EXPECT_TRUE(knownHostsText().contains(QStringLiteral("[127.0.0.1]:%1").arg(sshd->port)));
 
     QStringList names;
@@ -252,7 +253,8 @@ TEST_F(SshTunnelTest, DeclinedNewHostKeyOpensNothing)
         tree::OpenScratchConnection(scratch, *node->objectAs<tree::TServerNode>());
         ADD_FAILURE() << "connected through a host that was not trusted";
     } catch (const db::DbError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The SSH host 127.0.0.1 was not trusted; no tunnel was opened."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The SSH host 127.0.0.1 was not trusted; no tunnel was opened."));
     }
     EXPECT_FALSE(scratch.isOpen());
     EXPECT_FALSE(knownHostsText().contains(QStringLiteral("127.0.0.1")));
@@ -278,8 +280,9 @@ TEST_F(SshTunnelTest, ChangedHostKeyIsRefusedWithoutAQuestion)
         tree::OpenScratchConnection(scratch, *node->objectAs<tree::TServerNode>());
         ADD_FAILURE() << "connected through a host whose key changed";
     } catch (const db::DbError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral(
-            "The SSH host 127.0.0.1 shows a different key than the one in your known hosts; the tunnel is refused.")))
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("The SSH host 127.0.0.1 shows a different key than the one "
+                                                  "in your known hosts; the tunnel is refused.")))
             << e.message().toStdString();
     }
     EXPECT_TRUE(prompter.prompts().empty());
