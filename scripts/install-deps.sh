@@ -13,6 +13,7 @@ packages=(
     xvfb xauth imagemagick fonts-dejavu-core
     unzip poppler-utils
     desktop-file-utils appstream dpkg-dev file
+    openssl openssh-client openssh-server
 )
 
 missing=()

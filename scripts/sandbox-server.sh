@@ -12,6 +12,10 @@
 # query log goes to the table mysql.general_log (and <folder>/general.log is not
 # used), so a test can read the statements of its own connection by thread id.
 # Set TORNQUIL_SANDBOX_NO_SAMPLE=1 to skip the sample data.
+#
+# The server offers TLS (it does not require it): a throw-away CA, a server
+# certificate for localhost / 127.0.0.1 and a client certificate are made with
+# openssl in <folder>/tls, with a second, unrelated CA that signed none of them.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -36,6 +40,28 @@ find_bin() {
     done
     echo "sandbox-server: none of $* found; run scripts/install-deps.sh" >&2
     return 1
+}
+
+# A CA, a server and a client certificate (and a CA that signed neither), all throw-away.
+make_certificates() {
+    local tls="$dir/tls"
+    rm -rf "$tls"
+    mkdir -p "$tls"
+    (
+        cd "$tls"
+        ossl() { openssl "$@" >>openssl.log 2>&1 || { cat openssl.log >&2; exit 1; }; }
+        ossl req -x509 -newkey rsa:2048 -nodes -days 30 -keyout ca-key.pem -out ca.pem \
+            -subj "/CN=Tornquil sandbox CA"
+        ossl req -x509 -newkey rsa:2048 -nodes -days 30 -keyout other-ca-key.pem -out other-ca.pem \
+            -subj "/CN=Tornquil unrelated CA"
+        printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >server.ext
+        ossl req -newkey rsa:2048 -nodes -keyout server-key.pem -out server.csr -subj "/CN=localhost"
+        ossl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 30 \
+            -extfile server.ext -out server.pem
+        ossl req -newkey rsa:2048 -nodes -keyout client-key.pem -out client.csr -subj "/CN=tornquil client"
+        ossl x509 -req -in client.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 30 -out client.pem
+        chmod 600 ./*-key.pem
+    )
 }
 
 stop_server() {
@@ -71,6 +97,8 @@ start_server() {
         --datadir="$data" --skip-test-db >"$dir/install.log" 2>&1 ||
         { cat "$dir/install.log" >&2; echo "sandbox-server: could not create the data directory" >&2; return 1; }
 
+    command -v openssl >/dev/null || { echo "sandbox-server: openssl not found; run scripts/install-deps.sh" >&2; return 1; }
+    make_certificates
     local port started=0
     for _ in $(seq 1 20); do
         port=$((20000 + RANDOM % 30000))
@@ -82,6 +110,7 @@ start_server() {
             --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
             --general-log=1 --log-output=TABLE --max-allowed-packet=256M \
             --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 --skip-name-resolve \
+            --ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server.pem" --ssl-key="$dir/tls/server-key.pem" \
             </dev/null >/dev/null 2>&1 &
         local pid=$!
         for _ in $(seq 1 300); do
@@ -125,6 +154,10 @@ export TORNQUIL_TEST_USER='$q_user'
 export TORNQUIL_TEST_PASSWORD='$q_pass'
 export TORNQUIL_TEST_SOCKET='$sock'
 export TORNQUIL_TEST_SERVER_DIR='$dir'
+export TORNQUIL_TEST_TLS_CA='$dir/tls/ca.pem'
+export TORNQUIL_TEST_TLS_OTHER_CA='$dir/tls/other-ca.pem'
+export TORNQUIL_TEST_TLS_CERT='$dir/tls/client.pem'
+export TORNQUIL_TEST_TLS_KEY='$dir/tls/client-key.pem'
 ENV
     echo "sandbox-server: MariaDB on 127.0.0.1:$port (login $user), settings in $dir/env"
 }

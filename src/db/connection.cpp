@@ -100,6 +100,28 @@ void tellConnectionTrouble(const DbError& e, const QString& sql)
                           e.message());
 }
 
+bool verifies(TlsMode mode)
+{
+    return mode == TlsMode::VerifyCa || mode == TlsMode::VerifyIdentity;
+}
+
+// A failed TLS handshake in plain words, with the library's own text.
+QString tlsFailure(const TlsSettings& tls, const QString& host, const QString& library)
+{
+    const QString lower = library.toLower();
+    if (tls.mode == TlsMode::VerifyIdentity &&
+        (lower.contains(QLatin1String("hostname")) || lower.contains(QLatin1String("host name")) ||
+         lower.contains(QLatin1String("mismatch")) || lower.contains(QLatin1String("validation"))))
+        return QStringLiteral("The server's certificate does not name the host %1 (%2)").arg(host, library);
+    if (verifies(tls.mode) && lower.contains(QLatin1String("certificate")))
+        return QStringLiteral("The server's certificate is not signed by the CA in %1 (%2)")
+            .arg(tls.caFile, library);
+    if (lower.contains(QLatin1String("doesn't support")) || lower.contains(QLatin1String("not support")))
+        return QStringLiteral("The server does not offer TLS, and this connection requires it (%1)")
+            .arg(library);
+    return QStringLiteral("The TLS connection to the server failed (%1)").arg(library);
+}
+
 } // namespace
 
 Connection::Connection() = default;
@@ -144,11 +166,87 @@ void Connection::setDatabase(const QString& database)
     database_ = cut(database);
 }
 
+void Connection::setTls(const TlsSettings& tls)
+{
+    if (tls != tls_)
+        close();
+    tls_ = tls;
+}
+
+void Connection::setSocketPath(const QString& path)
+{
+    if (path != socketPath_)
+        close();
+    socketPath_ = path;
+}
+
+void Connection::setRoute(const QString& key, RouteSource source)
+{
+    if (key != routeKey_) {
+        close();
+        route_ = {};
+    }
+    routeKey_ = key;
+    routeSource_ = source ? std::move(source) : RouteSource();
+}
+
+void Connection::acquireRoute()
+{
+    if (route_.hold && route_.alive && !route_.alive())
+        close(); // not inside a call here: the dead route goes with the connection
+    if (!routeSource_ || route_.hold)
+        return;
+    Route route = routeSource_();
+    if (!route.hold)
+        throw DbError(QStringLiteral("The way to the server could not be opened."), CR_CONNECTION_ERROR);
+    route_ = std::move(route);
+}
+
+QString Connection::transportDescription() const
+{
+    if (!handle_)
+        return {};
+    QStringList parts;
+    const char* version = nullptr;
+    if (mariadb_get_infov(handle_, MARIADB_CONNECTION_TLS_VERSION, &version) == 0 && version && *version) {
+        QString text = QString::fromUtf8(version);
+        if (text.startsWith(QLatin1String("TLSv")))
+            text = QStringLiteral("TLS ") + text.mid(4);
+        parts << text;
+    }
+    if (!socketPath_.isEmpty())
+        parts << QStringLiteral("socket");
+    else if (!route_.via.isEmpty())
+        parts << route_.via;
+    return parts.join(QStringLiteral(", "));
+}
+
+void Connection::applyTls(st_mysql* mysql) const
+{
+    if (tls_.mode == TlsMode::Off)
+        return;
+    const QByteArray cert = tls_.certFile.toLocal8Bit();
+    const QByteArray key = tls_.keyFile.toLocal8Bit();
+    const QByteArray ca = tls_.caFile.toLocal8Bit();
+    // The CA is passed only where it is checked against.
+    mysql_ssl_set(mysql, key.isEmpty() ? nullptr : key.constData(),
+                  cert.isEmpty() ? nullptr : cert.constData(),
+                  verifies(tls_.mode) && !ca.isEmpty() ? ca.constData() : nullptr, nullptr, nullptr);
+    if (tls_.mode != TlsMode::Preferred) {
+        // Never on in clear text once TLS is asked for.
+        const my_bool enforce = 1;
+        mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    }
+    const my_bool verifyName = tls_.mode == TlsMode::VerifyIdentity ? 1 : 0;
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyName);
+}
+
 void Connection::open()
 {
     if (handle_)
         return;
-    blocking(QStringLiteral("Connecting to %1").arg(host_), [this] { openNow(database_); });
+    blocking(QStringLiteral("Connecting to %1").arg(socketPath_.isEmpty() ? host_ : socketPath_),
+             [this] { openNow(database_); });
 }
 
 void Connection::openNow(const QString& database)
@@ -164,18 +262,36 @@ void Connection::openNow(const QString& database)
     // The server may not read files of this machine through LOAD DATA LOCAL.
     const my_bool noLocalInfile = 0;
     mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &noLocalInfile);
+    applyTls(mysql);
+    if (verifies(tls_.mode) && tls_.caFile.isEmpty()) {
+        mysql_close(mysql);
+        lastError_ = QStringLiteral("No CA file is set to check the server's certificate against.");
+        lastErrorCode_ = CR_SSL_CONNECTION_ERROR;
+        throw DbError(lastError_, lastErrorCode_);
+    }
 
-    const QByteArray host = host_.toUtf8();
+    // A local socket, or the near end of the route, or the server itself.
+    const bool viaSocket = !socketPath_.isEmpty();
+    if (viaSocket) {
+        const unsigned protocol = MYSQL_PROTOCOL_SOCKET;
+        mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    }
+    const QString& hostName = route_.hold ? route_.host : host_;
+    const unsigned port = viaSocket ? 0 : route_.hold ? route_.port : port_;
+    const QByteArray host = viaSocket ? QByteArrayLiteral("localhost") : hostName.toUtf8();
+    const QByteArray socket = socketPath_.toLocal8Bit();
     const QByteArray user = user_.toUtf8();
     const QByteArray password = password_.toUtf8();
     const QByteArray schema = database.toUtf8();
     // No CLIENT_MULTI_STATEMENTS: one statement per call, always. Several
     // result sets of one statement (CALL) are read to the end.
     if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
-                            database.isEmpty() ? nullptr : schema.constData(), port_, nullptr,
-                            CLIENT_MULTI_RESULTS)) {
+                            database.isEmpty() ? nullptr : schema.constData(), port,
+                            viaSocket ? socket.constData() : nullptr, CLIENT_MULTI_RESULTS)) {
         lastError_ = fromLatin(mysql_error(mysql));
         lastErrorCode_ = mysql_errno(mysql);
+        if (lastErrorCode_ == CR_SSL_CONNECTION_ERROR)
+            lastError_ = tlsFailure(tls_, viaSocket ? socketPath_ : host_, lastError_);
         mysql_close(mysql);
         throw DbError(lastError_, lastErrorCode_);
     }
@@ -186,6 +302,9 @@ void Connection::openNow(const QString& database)
 
 void Connection::close()
 {
+    // Inside a call (a reconnect) the route stays: the next open needs it.
+    if (!busy_)
+        route_ = {};
     if (handle_) {
         live_->socket = -1;
         live_->threadId = 0;
@@ -211,6 +330,7 @@ void Connection::blocking(const QString& what, const std::function<void()>& work
 {
     if (busy_)
         throw DbError(QStringLiteral("The connection is busy with another statement."), 0);
+    acquireRoute();
     busy_ = true;
     const auto idle = qScopeGuard([this] { busy_ = false; });
 
@@ -220,8 +340,8 @@ void Connection::blocking(const QString& what, const std::function<void()>& work
     call.inputTo = inputTo;
     // KILL QUERY on a side connection with the same login; the statement
     // then ends with the server's "interrupted" error.
-    call.interrupt = [host = host_, port = port_, user = user_, password = password_, live = live_,
-                      cancelled] {
+    call.interrupt = [host = host_, port = port_, user = user_, password = password_, tls = tls_,
+                      socket = socketPath_, route = route_, live = live_, cancelled] {
         if (cancelled)
             *cancelled = true;
         const unsigned long id = live->threadId;
@@ -233,6 +353,9 @@ void Connection::blocking(const QString& what, const std::function<void()>& work
             side.setPort(port);
             side.setUser(user);
             side.setPassword(password);
+            side.setTls(tls);
+            side.setSocketPath(socket);
+            side.route_ = route;
             side.openNow(QString());
             side.runNow(QStringLiteral("KILL QUERY ") + QString::number(id));
             return true;

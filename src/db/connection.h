@@ -44,6 +44,40 @@ struct IndexInfo
     QStringList columns;
 };
 
+// How a connection protects its traffic with TLS.
+enum class TlsMode
+{
+    Off,            // clear text
+    Preferred,      // TLS when the server offers it, clear text otherwise
+    Required,       // TLS or no connection; the certificate is not checked
+    VerifyCa,       // TLS with a certificate signed by the CA in caFile
+    VerifyIdentity, // as VerifyCa, and the certificate names the host connected to
+};
+
+struct TlsSettings
+{
+    TlsMode mode = TlsMode::Off;
+    QString caFile;   // the CA the verifying modes check the server's certificate against
+    QString certFile; // the client's own certificate and key, when the server asks for one
+    QString keyFile;
+    bool operator==(const TlsSettings&) const = default;
+};
+
+// Where a connection goes when it does not go straight to its host and port:
+// something (an SSH tunnel) that leads to them, opened when the connection
+// needs it. `hold` keeps it open; `via` says how the server is reached;
+// `alive`, when set, tells whether it still leads anywhere (a tunnel whose
+// process died is opened anew before the next statement).
+struct Route
+{
+    QString host;
+    unsigned port = 0;
+    QString via;
+    std::shared_ptr<void> hold;
+    std::function<bool()> alive;
+};
+using RouteSource = std::function<Route()>;
+
 // A connection to one server, optionally with a default database.
 //
 // Statements go out one of three ways:
@@ -90,6 +124,21 @@ public:
     const QString& user() const { return user_; }
     const QString& password() const { return password_; }
     const QString& database() const { return database_; }
+
+    void setTls(const TlsSettings& tls);
+    const TlsSettings& tls() const { return tls_; }
+    // A local socket of the server, used instead of host and port (empty: none).
+    void setSocketPath(const QString& path);
+    const QString& socketPath() const { return socketPath_; }
+    // Connects through what `source` opens (on the calling thread, before the
+    // first statement needs it) instead of straight to host and port; an
+    // empty source goes straight there. `key` names the route: a different
+    // one closes the connection. What the source opened is let go when the
+    // connection is closed or ends; it throws DbError when it can't be opened.
+    void setRoute(const QString& key, RouteSource source);
+    // How the open connection reaches its server: "TLS 1.3", "via SSH host",
+    // "socket", joined by ", "; empty for clear TCP (or when closed).
+    QString transportDescription() const;
 
     // Throws DbError when the server can't be reached or refuses the login.
     void open();
@@ -161,6 +210,10 @@ public:
 private:
     // The blocking halves, run by runBlocking (on a worker thread in the program).
     void openNow(const QString& database);
+    // Sets the TLS options on a handle before it connects.
+    void applyTls(st_mysql* mysql) const;
+    // Opens the route, when there is one and it is not open yet.
+    void acquireRoute();
     StatementResult runNow(const QString& sql);
     std::vector<IndexInfo> indexesNow(const QString& database, const QString& table);
     void sendNow(const QString& sql);
@@ -191,6 +244,11 @@ private:
     QString user_;
     QString password_;
     QString database_;
+    TlsSettings tls_;
+    QString socketPath_;
+    QString routeKey_;
+    RouteSource routeSource_;
+    Route route_;
     QString lastError_;
     unsigned lastErrorCode_ = 0;
 };

@@ -167,6 +167,8 @@ bool TreeNavigator::ExpandServer(TreeNode* serverNode)
             ok = false; // the password question was cancelled
         } else {
             const db::ResultSet rows = scratch_.select(QStringLiteral("show databases;"));
+            const QString reached = scratch_.transportDescription();
+            server->ReachedAs = reached.isEmpty() ? QStringLiteral("TCP") : reached;
             for (qsizetype r = 0; r < rows.rowCount(); ++r) {
                 const QString name = rows.text(r, 0);
                 if (!HasChildWithText(serverNode, name) && ok)

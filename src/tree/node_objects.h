@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/connection.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,23 @@ class Connection;
 }
 
 namespace tree {
+
+// How a server is reached beyond its host and port: TLS, an SSH tunnel, or a
+// local socket instead of host and port. A server whose settings hold none of
+// it connects in clear text straight to host and port.
+struct ServerTransport
+{
+    db::TlsSettings tls;
+    bool sshTunnel = false;
+    QString sshHost;
+    QString sshPort = QStringLiteral("22");
+    QString sshUser;
+    QString sshKeyFile;    // empty: log in with sshPassword
+    QString sshPassword;   // in memory and the keyring only
+    QString sshPassphrase; // of sshKeyFile; in memory and the keyring only
+    QString socketPath;    // empty: host and port
+    bool operator==(const ServerTransport&) const = default;
+};
 
 // The object every tree node below the root carries. Commands find out what a
 // node stands for from className(), and walk up the tree to find its server
@@ -33,6 +52,10 @@ public:
     QString HostPass;      // password: in memory only, never written to a file
     QString HostRegNumber; // the server's entry in the settings, e.g. "Servers/00003"
     bool InitDone = false; // the database list has been fetched
+    ServerTransport Transport;
+    // How the server was reached when its databases were listed: "TLS 1.3",
+    // "via SSH host", "socket", "TCP" (clear text); empty before that.
+    QString ReachedAs;
 
     // Whether HostPass holds the real password: false when no keyring could
     // tell it, so the first connection in the session asks for it.

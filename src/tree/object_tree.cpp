@@ -175,6 +175,11 @@ QVariant ObjectTree::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole:
         node->image_ = UpdateNodeImage(node);
         return iconProvider_ ? iconProvider_(node->image_) : QVariant();
+    case Qt::ToolTipRole:
+        // How a connected server is reached ("TLS 1.3, via SSH host").
+        if (const auto* server = node->objectAs<TServerNode>(); server && !server->ReachedAs.isEmpty())
+            return server->HostName + QStringLiteral(": ") + server->ReachedAs;
+        return {};
     default:
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/db_error.h"
+#include "net/ssh_tunnel.h"
 #include "store/options.h"
 #include "store/password_store.h"
 #include "store/settings_store.h"
@@ -29,6 +30,32 @@ const QString kHostUser = QStringLiteral("HostUser");
 // Only ever read: files from before the keyring may still hold it.
 const QString kHostPass = QStringLiteral("HostPass");
 const QString kDefaultPort = QStringLiteral("3306");
+// How the server is reached; a server without them connects as before.
+const QString kTlsMode = QStringLiteral("TlsMode");
+const QString kTlsCaFile = QStringLiteral("TlsCaFile");
+const QString kTlsCertFile = QStringLiteral("TlsCertFile");
+const QString kTlsKeyFile = QStringLiteral("TlsKeyFile");
+const QString kSshTunnel = QStringLiteral("SshTunnel");
+const QString kSshHost = QStringLiteral("SshHost");
+const QString kSshPort = QStringLiteral("SshPort");
+const QString kSshUser = QStringLiteral("SshUser");
+const QString kSshKeyFile = QStringLiteral("SshKeyFile");
+const QString kSocketPath = QStringLiteral("SocketPath");
+// The keyring entries of the SSH secrets, under the server's own.
+const QString kSshPasswordEntry = QStringLiteral("/SshPassword");
+const QString kSshPassphraseEntry = QStringLiteral("/SshPassphrase");
+
+const struct
+{
+    db::TlsMode mode;
+    const char* name;
+} kTlsModeNames[] = {
+    {db::TlsMode::Off, "off"},
+    {db::TlsMode::Preferred, "preferred"},
+    {db::TlsMode::Required, "required"},
+    {db::TlsMode::VerifyCa, "verify-ca"},
+    {db::TlsMode::VerifyIdentity, "verify-identity"},
+};
 
 QString serverKey(const QString& subkey)
 {
@@ -92,6 +119,36 @@ void storePassword(store::PasswordStore& passwords, const QString& key, const QS
         passwords.rememberForSession(key, password);
 }
 
+// The way to the server through its SSH host, opened when a connection needs it.
+void applyRoute(db::Connection& connection, const TServerNode& server, unsigned port)
+{
+    const ServerTransport& t = server.Transport;
+    if (!t.sshTunnel || !t.socketPath.isEmpty()) {
+        connection.setRoute({}, {});
+        return;
+    }
+    if (!t.sshPort.isEmpty() && !IsValidPort(t.sshPort))
+        throw db::DbError(QStringLiteral("SSH ") + BadPortMessage(t.sshPort), 0);
+    net::SshTarget target;
+    target.host = t.sshHost;
+    target.port = t.sshPort.isEmpty() ? 22 : t.sshPort.toUInt();
+    target.user = t.sshUser;
+    target.keyFile = t.sshKeyFile;
+    target.password = t.sshPassword;
+    target.passphrase = t.sshPassphrase;
+    target.targetHost = server.HostIP;
+    target.targetPort = port;
+    connection.setRoute(target.key(), [target] {
+        std::shared_ptr<net::SshTunnel> tunnel = net::SshTunnel::open(target);
+        return db::Route{QStringLiteral("127.0.0.1"), tunnel->localPort(),
+                         QStringLiteral("via SSH ") + target.host, tunnel,
+                         [weak = std::weak_ptr<net::SshTunnel>(tunnel)] {
+                             const std::shared_ptr<net::SshTunnel> t = weak.lock();
+                             return t && t->running();
+                         }};
+    });
+}
+
 bool applyLogin(db::Connection& connection, TServerNode& server, const QString& database,
                 store::PasswordStore& passwords)
 {
@@ -111,7 +168,42 @@ bool applyLogin(db::Connection& connection, TServerNode& server, const QString& 
     connection.setUser(server.HostUser);
     connection.setPassword(server.HostPass);
     connection.setDatabase(database);
+    connection.setTls(server.Transport.tls);
+    connection.setSocketPath(server.Transport.socketPath);
+    applyRoute(connection, server, port);
     return true;
+}
+
+ServerTransport readTransport(const store::SettingsStore& settings, store::PasswordStore& passwords,
+                              const QString& keyPath)
+{
+    ServerTransport t;
+    t.tls.mode = TlsModeFromName(readText(settings, keyPath, kTlsMode));
+    t.tls.caFile = readText(settings, keyPath, kTlsCaFile);
+    t.tls.certFile = readText(settings, keyPath, kTlsCertFile);
+    t.tls.keyFile = readText(settings, keyPath, kTlsKeyFile);
+    t.sshTunnel = readText(settings, keyPath, kSshTunnel) == QLatin1String("1");
+    t.sshHost = readText(settings, keyPath, kSshHost);
+    t.sshPort = readText(settings, keyPath, kSshPort);
+    if (t.sshPort.isEmpty())
+        t.sshPort = QStringLiteral("22");
+    t.sshUser = readText(settings, keyPath, kSshUser);
+    t.sshKeyFile = readText(settings, keyPath, kSshKeyFile);
+    t.socketPath = readText(settings, keyPath, kSocketPath);
+    if (t.sshTunnel) {
+        t.sshPassword = passwords.read(keyPath + kSshPasswordEntry).value_or(QString());
+        t.sshPassphrase = passwords.read(keyPath + kSshPassphraseEntry).value_or(QString());
+    }
+    return t;
+}
+
+// Keeps a secret in the keyring, or takes an emptied one out of it.
+void storeSecret(store::PasswordStore& passwords, const QString& key, const QString& secret)
+{
+    if (secret.isEmpty())
+        passwords.remove(key);
+    else
+        storePassword(passwords, key, secret);
 }
 
 // Waits `milliseconds` with the user locked out but the windows still painted.
@@ -134,10 +226,29 @@ void waitShowingSplash(int milliseconds)
 
 ServerFields fieldsOf(const TServerNode& server)
 {
-    return {server.HostName, server.HostIP, server.HostPort, server.HostUser, server.HostPass};
+    return {server.HostName, server.HostIP,   server.HostPort,
+            server.HostUser, server.HostPass, server.Transport};
 }
 
 } // namespace
+
+QString TlsModeName(db::TlsMode mode)
+{
+    for (const auto& entry : kTlsModeNames) {
+        if (entry.mode == mode)
+            return QString::fromLatin1(entry.name);
+    }
+    return QStringLiteral("off");
+}
+
+db::TlsMode TlsModeFromName(const QString& name)
+{
+    for (const auto& entry : kTlsModeNames) {
+        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return entry.mode;
+    }
+    return db::TlsMode::Off;
+}
 
 bool IsValidPort(const QString& text)
 {
@@ -214,6 +325,7 @@ bool ServerRegistry::AddServerNode(const QString& keyPath, TreeNode* root)
     server->HostUser = readText(settings_, keyPath, kHostUser);
     server->HostRegNumber = keyPath;
     server->InitDone = false;
+    server->Transport = readTransport(settings_, passwords_, keyPath);
 
     if (settings_.hasValue(keyPath, kHostPass)) {
         // A password in clear from an older file: into the keyring with it.
@@ -268,14 +380,36 @@ void ServerRegistry::writeServer(const QString& keyPath, const ServerFields& fie
                          settings_.writeString(keyPath, kHostIP, fields.ip) &&
                          settings_.writeString(keyPath, kHostPort, fields.port) &&
                          settings_.writeString(keyPath, kHostUser, fields.user);
+    // Only what differs from a plain TCP connection is written: an entry
+    // without these keys reads as one.
+    const ServerTransport& t = fields.transport;
+    const auto keep = [&](const QString& name, const QString& value, const QString& plain) {
+        if (value == plain)
+            return !settings_.hasValue(keyPath, name) || settings_.removeValue(keyPath, name);
+        return settings_.writeString(keyPath, name, value);
+    };
+    const bool transportWritten =
+        written && keep(kTlsMode, TlsModeName(t.tls.mode), TlsModeName(db::TlsMode::Off)) &&
+        keep(kTlsCaFile, t.tls.caFile, {}) && keep(kTlsCertFile, t.tls.certFile, {}) &&
+        keep(kTlsKeyFile, t.tls.keyFile, {}) &&
+        keep(kSshTunnel, t.sshTunnel ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("0")) &&
+        keep(kSshHost, t.sshHost, {}) && keep(kSshPort, t.sshPort, QStringLiteral("22")) &&
+        keep(kSshUser, t.sshUser, {}) && keep(kSshKeyFile, t.sshKeyFile, {}) &&
+        keep(kSocketPath, t.socketPath, {});
     if (written && withPassword)
         storePassword(passwords_, keyPath, fields.password);
+    if (transportWritten) {
+        storeSecret(passwords_, keyPath + kSshPasswordEntry, t.sshPassword);
+        storeSecret(passwords_, keyPath + kSshPassphraseEntry, t.sshPassphrase);
+    }
 }
 
 void ServerRegistry::acAddServerExecute(ServerDialog& dialog)
 {
     ServerFields initial;
     initial.port = kDefaultPort;
+    // New servers take TLS whenever the server offers it.
+    initial.transport.tls.mode = db::TlsMode::Preferred;
     const std::optional<ServerFields> fields = dialog.edit(initial, false);
     if (!fields)
         return;
@@ -331,6 +465,7 @@ void ServerRegistry::acEditServerExecute(ServerDialog& dialog)
     server->HostIP = fields->ip;
     server->HostPort = fields->port;
     server->HostUser = fields->user;
+    server->Transport = fields->transport;
     if (passwordGiven) {
         server->HostPass = fields->password;
         server->PasswordKnown = true;
@@ -363,6 +498,11 @@ void ServerRegistry::acRemoveServerExecute()
     if (!server->HostRegNumber.isEmpty()) {
         settings_.removeGroup(server->HostRegNumber);
         passwords_.remove(server->HostRegNumber);
+        if (server->Transport.sshTunnel || !server->Transport.sshPassword.isEmpty() ||
+            !server->Transport.sshPassphrase.isEmpty()) {
+            passwords_.remove(server->HostRegNumber + kSshPasswordEntry);
+            passwords_.remove(server->HostRegNumber + kSshPassphraseEntry);
+        }
     }
     tree_.deleteNode(node);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/node_objects.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,11 +24,19 @@ class TServerNode;
 // The five values of a server entry as the server dialog shows them.
 struct ServerFields
 {
+    ServerFields() = default;
+    ServerFields(QString name_, QString ip_, QString port_, QString user_, QString password_,
+                 ServerTransport transport_ = {})
+        : name(std::move(name_)), ip(std::move(ip_)), port(std::move(port_)), user(std::move(user_)),
+          password(std::move(password_)), transport(std::move(transport_))
+    {}
+
     QString name;
     QString ip;
     QString port;
     QString user;
     QString password;
+    ServerTransport transport;
     bool operator==(const ServerFields&) const = default;
 };
 
@@ -39,13 +49,19 @@ public:
     virtual std::optional<ServerFields> edit(const ServerFields& initial, bool properties) = 0;
 };
 
+// The TLS modes as the settings store them ("off", "preferred", "required",
+// "verify-ca", "verify-identity"); an unknown or missing name reads as off.
+QString TlsModeName(db::TlsMode mode);
+db::TlsMode TlsModeFromName(const QString& name);
+
 // Whether `text` is a port number: decimal digits, 1 to 65535.
 bool IsValidPort(const QString& text);
 // What the user is told of a port that is not one.
 QString BadPortMessage(const QString& port);
 
 // Sets host, port, login and password of `server` and `database` on
-// `connection` (which closes it when they differ). When no keyring knew the
+// `connection` (which closes it when they differ), and how it is reached:
+// TLS, local socket, or the SSH tunnel it opens when it needs one. When no keyring knew the
 // server's password, asks for it once per session and keeps the answer in
 // store::passwords() for the session. False when the user cancelled that
 // question; the connection is then left as it was. An empty port is 3306;

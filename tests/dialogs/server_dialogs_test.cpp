@@ -7,12 +7,15 @@
 #include "support/when_shown.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -44,8 +47,8 @@ namespace {
 
 using dialogs::TfrmAddServer;
 using dialogs::TfrmDateInput;
-using test::onModal;
 using dialogs::TfrmTextInput;
+using test::onModal;
 using tree::ServerFields;
 
 QStringList buttonTexts(const QWidget* dialog)
@@ -216,6 +219,93 @@ TEST(QtServerDialog, OkWithAPortThatIsNoPortSaysSoAndKeepsTheDialogOpen)
         ASSERT_TRUE(fields.has_value());
         EXPECT_EQ(fields->port, c.messages.isEmpty() ? c.port : "3307");
         EXPECT_EQ(prompter.messages(), c.messages);
+    }
+}
+
+TEST(TfrmAddServer, ConnectionPageShowsAndGivesBackHowTheServerIsReached)
+{
+    tree::ServerTransport t;
+    t.tls = {db::TlsMode::VerifyIdentity, "/c/ca.pem", "/c/me.pem", "/c/me-key.pem"};
+    t.sshTunnel = true;
+    t.sshHost = "jump.example";
+    t.sshPort = "2200";
+    t.sshUser = "jumper";
+    t.sshKeyFile = "/k/id";
+    t.sshPassphrase = "phrase";
+    const ServerFields stored{"Main", "db", "3306", "u", "p", t};
+
+    TfrmAddServer dialog;
+    dialog.setFields(stored);
+    EXPECT_EQ(dialog.pages()->tabText(1), "Connection");
+    EXPECT_EQ(dialog.cbTlsMode()->currentText(), "verify the CA and the host name");
+    EXPECT_EQ(dialog.fields(), stored);
+    // With a key file the password is not used, without one the passphrase.
+    EXPECT_FALSE(dialog.edSshPass()->isEnabled());
+    EXPECT_TRUE(dialog.edSshPassphrase()->isEnabled());
+    EXPECT_EQ(dialog.edSshPass()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.edSshPassphrase()->echoMode(), QLineEdit::Password);
+
+    const struct
+    {
+        int mode;
+        db::TlsMode expected;
+        bool caInUse;
+    } modes[] = {
+        {0, db::TlsMode::Off, false},           {1, db::TlsMode::Preferred, false},
+        {2, db::TlsMode::Required, false},      {3, db::TlsMode::VerifyCa, true},
+        {4, db::TlsMode::VerifyIdentity, true},
+    };
+    for (const auto& m : modes) {
+        dialog.cbTlsMode()->setCurrentIndex(m.mode);
+        EXPECT_EQ(dialog.fields().transport.tls.mode, m.expected) << m.mode;
+        EXPECT_EQ(dialog.edTlsCa()->isEnabled(), m.caInUse) << m.mode;
+    }
+
+    dialog.edSshPass()->setText("typed");
+    dialog.edSshKey()->clear();
+    EXPECT_EQ(dialog.fields().transport.sshPassword, "typed");
+    EXPECT_EQ(dialog.fields().transport.sshPassphrase, "");
+    // A local socket needs no tunnel.
+    dialog.edSocket()->setText("/run/mysqld/mysqld.sock");
+    EXPECT_FALSE(dialog.gbSsh()->isEnabled());
+}
+
+TEST(QtServerDialog, OkWithATunnelLackingHostOrPortSaysSoOnTheConnectionPage)
+{
+    const struct
+    {
+        QString host;
+        QString port;
+        QStringList messages;
+    } cases[] = {
+        {"jump", "0", {"SSH Port must be a number from 1 to 65535 [0]!"}},
+        {"", "22", {"The SSH tunnel needs an SSH host!"}},
+        {"jump", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        test::ScriptedPrompter prompter;
+        onModal([&](QDialog* modal) {
+            auto* dialog = qobject_cast<TfrmAddServer*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->gbSsh()->setChecked(true);
+            dialog->edSshHost()->setText(c.host);
+            dialog->edSshPort()->setText(c.port);
+            QTest::keyClick(dialog->edName(), Qt::Key_Return);
+            EXPECT_EQ(prompter.messages(), c.messages);
+            if (c.messages.isEmpty())
+                return;
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->pages()->currentIndex(), 1);
+            dialog->edSshHost()->setText("jump");
+            dialog->edSshPort()->setText("22");
+            QTest::keyClick(dialog->edName(), Qt::Key_Return);
+        });
+        dialogs::QtServerDialog serverDialog;
+        const std::optional<ServerFields> fields = serverDialog.edit({"Main", "db", "3306", "u", "p"}, false);
+        ASSERT_TRUE(fields.has_value());
+        EXPECT_TRUE(fields->transport.sshTunnel);
+        EXPECT_EQ(fields->transport.sshHost, "jump");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -36,6 +37,19 @@ const SandboxServer& sandbox()
         std::abort();
     }
     return server;
+}
+
+QString sandboxFile(const char* variable)
+{
+    const QString path = qEnvironmentVariable(variable);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        std::fprintf(stderr,
+                     "FATAL: %s does not name a file the sandbox script made; start the sandbox "
+                     "server with scripts/sandbox-server.sh.\n",
+                     variable);
+        std::abort();
+    }
+    return path;
 }
 
 std::unique_ptr<db::Connection> connectSandbox(const QString& database)

@@ -23,6 +23,11 @@ struct SandboxServer
 
 const SandboxServer& sandbox();
 
+// A file the sandbox script made, named by its environment variable
+// (TORNQUIL_TEST_TLS_CA, _OTHER_CA, _CERT, _KEY, TORNQUIL_TEST_SOCKET); a
+// missing one ends the test program loudly.
+QString sandboxFile(const char* variable);
+
 // A new, open connection to the sandbox server with `database` selected
 // (none when empty).
 std::unique_ptr<db::Connection> connectSandbox(const QString& database = {});

@@ -302,7 +302,9 @@ TEST_F(ServerRegistryTest, AddServerTakesTheNumberAfterTheLastSubkeyInTextOrder)
 
         ASSERT_EQ(dialog.shown().size(), 1u);
         EXPECT_FALSE(dialog.shown()[0].properties);
-        EXPECT_EQ(dialog.shown()[0].initial, (ServerFields{"", "", "3306", "", ""}));
+        tree::ServerTransport offered;
+        offered.tls.mode = db::TlsMode::Preferred;
+        EXPECT_EQ(dialog.shown()[0].initial, (ServerFields{"", "", "3306", "", "", offered}));
 
         QStringList expectedSubkeys = c.existing;
         expectedSubkeys << c.expected;
@@ -431,6 +433,101 @@ TEST_F(ServerRegistryTest, NoPasswordIsEverWrittenToAFile)
         }
     }
     EXPECT_GE(files, 1); // the settings file itself was looked at
+}
+
+// Files under the config and program folders that hold `needle`.
+QStringList filesHolding(const QByteArray& needle, int* looked)
+{
+    QStringList found;
+    for (const char* variable : {"XDG_CONFIG_HOME", "TORNQUIL_HOME"}) {
+        QDirIterator it(qEnvironmentVariable(variable), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                found << "unreadable " + path;
+            ++*looked;
+            if (f.readAll().contains(needle))
+                found << path;
+        }
+    }
+    return found;
+}
+
+TEST_F(ServerRegistryTest, ConnectionSettingsGoToTheFileAndSshSecretsOnlyToTheKeyring)
+{
+    tree::ServerTransport t;
+    t.tls = {db::TlsMode::Required, "/certs/ca.pem", "/certs/me.pem", "/certs/me-key.pem"};
+    t.sshTunnel = true;
+    t.sshHost = "jump.example";
+    t.sshPort = "2222";
+    t.sshUser = "jumper";
+    t.sshPassword = "ssh-Xk41-password";
+    test::ScriptedServerDialog dialog;
+    dialog.answer(ServerFields{"Main", "db.internal", "3306", "u", "login-pw", t});
+    registry.acAddServerExecute(dialog);
+
+    // New servers start with TLS whenever the server offers it.
+    ASSERT_EQ(dialog.shown().size(), 1u);
+    EXPECT_EQ(dialog.shown()[0].initial.transport.tls.mode, db::TlsMode::Preferred);
+    const QString key = "Servers/00001";
+    const struct
+    {
+        const char* name;
+        const char* value;
+    } expected[] = {{"TlsMode", "required"},
+                    {"TlsCaFile", "/certs/ca.pem"},
+                    {"TlsCertFile", "/certs/me.pem"},
+                    {"TlsKeyFile", "/certs/me-key.pem"},
+                    {"SshTunnel", "1"},
+                    {"SshHost", "jump.example"},
+                    {"SshPort", "2222"},
+                    {"SshUser", "jumper"},
+                    {"SshKeyFile", "<missing>"},
+                    {"SocketPath", "<missing>"}};
+    for (const auto& e : expected)
+        EXPECT_EQ(stored(key, e.name), QString::fromLatin1(e.value)) << e.name;
+    EXPECT_EQ(keyringHolds(key + "/SshPassword"), std::optional<QString>("ssh-Xk41-password"));
+    EXPECT_EQ(server("Main")->Transport, t);
+
+    // A key file instead: its passphrase is kept, the password taken out.
+    t.sshKeyFile = "/keys/id_ed25519";
+    t.sshPassword.clear();
+    t.sshPassphrase = "ssh-Xk41-passphrase";
+    tree.setCurrentNode(serverNode("Main"));
+    dialog.answer(ServerFields{"Main", "db.internal", "3306", "u", "login-pw", t});
+    registry.acEditServerExecute(dialog);
+    EXPECT_EQ(keyringHolds(key + "/SshPassphrase"), std::optional<QString>("ssh-Xk41-passphrase"));
+    EXPECT_EQ(keyringHolds(key + "/SshPassword"), std::nullopt);
+
+    // Another run of the program reads it all back.
+    registry.LoadServerList();
+    ASSERT_NE(server("Main"), nullptr);
+    EXPECT_EQ(server("Main")->Transport, t);
+
+    int looked = 0;
+    EXPECT_EQ(filesHolding("ssh-Xk41", &looked), QStringList());
+    EXPECT_GE(looked, 1);
+
+    tree.setCurrentNode(serverNode("Main"));
+    registry.acRemoveServerExecute();
+    EXPECT_EQ(keyringHolds(key + "/SshPassphrase"), std::nullopt);
+}
+
+TEST_F(ServerRegistryTest, AServerWithoutConnectionSettingsConnectsInClearTextAsBefore)
+{
+    seedSandbox("00001", "Old");
+    registry.LoadServerList();
+    ASSERT_NE(server("Old"), nullptr);
+    EXPECT_EQ(server("Old")->Transport, tree::ServerTransport());
+    ASSERT_TRUE(registry.TestServerConnection(server("Old")));
+    EXPECT_EQ(scratch.select("show session status like 'Ssl_version'").text(0, 1), "");
+
+    // TLS required on the same server: every connection of it is encrypted.
+    server("Old")->Transport.tls.mode = db::TlsMode::Required;
+    ASSERT_TRUE(registry.TestServerConnection(server("Old")));
+    EXPECT_NE(scratch.select("show session status like 'Ssl_version'").text(0, 1), "");
 }
 
 TEST_F(ServerRegistryTest, PropertiesWithoutAChangeAsksNothingAndWritesNothing)
