@@ -44,10 +44,13 @@ QString askpassProgram()
     if (!settings().askpassProgram.isEmpty())
         return settings().askpassProgram;
     if (QCoreApplication::instance()) {
-        const QString beside =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/tornquil-ssh-askpass");
-        if (QFileInfo(beside).isExecutable())
-            return beside;
+        const QString folder = QCoreApplication::applicationDirPath();
+        for (const QString& candidate :
+             {folder + QStringLiteral("/" TORNQUIL_ASKPASS_FROM_BIN "/tornquil-ssh-askpass"),
+              folder + QStringLiteral("/tornquil-ssh-askpass")}) {
+            if (QFileInfo(candidate).isExecutable())
+                return QFileInfo(candidate).canonicalFilePath();
+        }
     }
     return QStringLiteral(TORNQUIL_BUILD_ASKPASS);
 }

@@ -16,6 +16,7 @@ fail() { echo "install test: $*" >&2; failures=$((failures + 1)); }
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 
 expected="usr/bin/tornquil
+usr/libexec/tornquil/tornquil-ssh-askpass
 usr/share/applications/$id.desktop
 usr/share/icons/hicolor/scalable/apps/$id.svg
 usr/share/metainfo/$id.metainfo.xml
@@ -27,6 +28,7 @@ $(diff <(echo "$expected") <(echo "$actual") || true)"
 
 usr=$stage/usr
 [ -x "$usr/bin/tornquil" ] || fail "usr/bin/tornquil is not executable"
+[ -x "$usr/libexec/tornquil/tornquil-ssh-askpass" ] || fail "the SSH askpass helper is not executable"
 for f in myEmptyReport.fr3 LogoPrint.bmp; do
     cmp -s "$source_dir/resources/$f" "$usr/share/tornquil/$f" || fail "usr/share/tornquil/$f is not resources/$f"
 done
