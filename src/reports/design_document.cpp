@@ -166,18 +166,26 @@ void DesignDocument::removeBand(BandId band)
     });
 }
 
+// GCC 12 takes the vector inside a set std::optional<Band> for possibly
+// uninitialized when a LayoutDocument made here is destroyed (a known false
+// positive of -Wmaybe-uninitialized, seen with the sanitizers' -O2).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 QString DesignDocument::setProperty(const QString& text, const std::function<void(ReportObject&)>& change)
 {
     // The file's reader is the judge of what a layout may hold.
-    LayoutDocument changed;
-    changed.masterData = Band{};
+    Band band;
     for (const ObjectRef& ref : selection_) {
         if (const ReportObject* object = findObject(document_, ref)) {
             ReportObject copy = *object;
             change(copy);
-            changed.masterData->objects.push_back(copy);
+            band.objects.push_back(copy);
         }
     }
+    LayoutDocument changed;
+    changed.masterData = std::move(band);
     const LayoutReadResult check = readLayout(writeLayout(changed));
     if (!check.document)
         return check.error;
@@ -192,16 +200,20 @@ QString DesignDocument::setProperty(const QString& text, const std::function<voi
 
 QMimeData* DesignDocument::copySelection() const
 {
-    LayoutDocument clip;
-    clip.masterData = Band{};
+    Band band;
     for (const ObjectRef& ref : selection_) {
         if (const ReportObject* object = findObject(document_, ref))
-            clip.masterData->objects.push_back(*object);
+            band.objects.push_back(*object);
     }
+    LayoutDocument clip;
+    clip.masterData = std::move(band);
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kObjectsMimeType), writeLayout(clip));
     return data;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 bool DesignDocument::paste(const QMimeData* data)
 {
