@@ -162,7 +162,14 @@ ReportDesignerWindow::ReportDesignerWindow(const LayoutDocument& document, const
     canvas_->setFocus();
 }
 
-ReportDesignerWindow::~ReportDesignerWindow() = default;
+ReportDesignerWindow::~ReportDesignerWindow()
+{
+    // The document and its undo stack go with the window's children, after
+    // this window has stopped being one; the stack says "clean" once more
+    // while it is destroyed.
+    disconnect(&document_->undoStack(), nullptr, this, nullptr);
+    disconnect(document_, nullptr, this, nullptr);
+}
 
 QAction* ReportDesignerWindow::makeAction(const QString& name, const QString& text,
                                           const QKeySequence& shortcut)
