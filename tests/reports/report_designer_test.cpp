@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include "layout_objects.h"
+
 namespace {
 
 using namespace reports;
@@ -43,13 +45,7 @@ constexpr BandId kHeader{BandKind::PageHeader, -1};
 
 ReportObject text(const QString& content, double left, double top, double width = 30, double height = 5)
 {
-    ReportObject object;
-    object.text = content;
-    object.left = left;
-    object.top = top;
-    object.width = width;
-    object.height = height;
-    return object;
+    return test::textObject(content, left, top, width, height);
 }
 
 QByteArray readAll(const QString& path)

@@ -18,22 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include "layout_objects.h"
+
 #include <map>
 
 namespace {
 
 using namespace reports;
 
-ReportObject textObject(const QString& text, double left, double top, double width, double height)
-{
-    ReportObject object;
-    object.text = text;
-    object.left = left;
-    object.top = top;
-    object.width = width;
-    object.height = height;
-    return object;
-}
+using test::textObject;
 
 std::vector<LaidOutPage> layOut(const LayoutDocument& doc, const db::ResultSet& rows)
 {

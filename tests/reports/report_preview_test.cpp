@@ -23,20 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include "layout_objects.h"
+
 namespace {
 
 using namespace reports;
 
-ReportObject textObject(const QString& text, double left, double top, double width, double height)
-{
-    ReportObject object;
-    object.text = text;
-    object.left = left;
-    object.top = top;
-    object.width = width;
-    object.height = height;
-    return object;
-}
+using test::textObject;
 
 QStringList texts(const LaidOutPage& page)
 {
