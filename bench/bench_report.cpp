@@ -50,7 +50,6 @@ db::ResultSet makeRows()
     fields[2].decimals = 2;
     db::ResultSet rows;
     rows.setFields(std::move(fields));
-    rows.reserveRows(Rows);
     static const char* const names[] = {"Ana Silva", "Bruno Moreau",   "Carla Novak", "Duarte Berg",
                                         "Eva Costa", "Filipe Ionescu", "Greta Silva", "Hugo Novak"};
     for (int i = 0; i < Rows; ++i) {

@@ -37,7 +37,6 @@ db::ResultSet makeRows()
     }
     db::ResultSet r;
     r.setFields(std::move(fields));
-    r.reserveRows(Rows);
     std::mt19937 random(42);
     static const char* const words[] = {"alpha", "bravo",   "charlie", "delta",
                                         "echo",  "foxtrot", "golf",    "hotel"};

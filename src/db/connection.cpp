@@ -338,6 +338,7 @@ void Connection::blocking(const QString& what, const std::function<void()>& work
     call.what = what;
     call.run = work;
     call.inputTo = inputTo;
+    call.gate = std::shared_ptr<InterruptGate>(live_, &live_->gate);
     // KILL QUERY on a side connection with the same login; the statement
     // then ends with the server's "interrupted" error.
     call.interrupt = [host = host_, port = port_, user = user_, password = password_, tls = tls_,
@@ -641,8 +642,8 @@ StreamEnd Connection::streamNow(const QString& sql, Handover& handover, const st
         ++end.rows;
         const qsizetype count = block.rowCount();
         if (count >= limit || (count % kClockEvery == 0 && clock.elapsed() >= kSlowBlockMs)) {
-            handover.deliver(std::move(block));
-            block = header;
+            // The rows go; the reading goes on behind them in the same chunk.
+            handover.deliver(block.takeRows());
             first = false;
             limit = BlockRows;
             clock.restart();
@@ -654,7 +655,7 @@ StreamEnd Connection::streamNow(const QString& sql, Handover& handover, const st
         fail();
     }
     if (first || block.rowCount() > 0)
-        handover.deliver(std::move(block));
+        handover.deliver(block.takeRows());
     if (code != 0) {
         // Cancelled: the rows that came stay; the connection goes on unless
         // it was cut.

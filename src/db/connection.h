@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/result_set.h"
+#include "db/waiting.h"
 
 #include <QString>
 #include <QStringList>
@@ -164,7 +165,9 @@ public:
     // the fetch (KILL QUERY): the rows handed over stay, the result says
     // stopped, and the connection is ready for the next statement. Other
     // failures throw DbError as run() does, after some rows may have been
-    // handed over.
+    // handed over. A block shares the storage the reading goes on writing
+    // into, so appending the blocks to one result (ResultSet::append)
+    // copies no cell.
     using TakeRows = std::function<void(ResultSet&& block)>;
     StreamEnd stream(const QString& sql, const TakeRows& take,
                      const std::function<bool(const QObject*)>& inputTo = {});
@@ -205,6 +208,7 @@ public:
     {
         std::atomic<unsigned long> threadId = 0;
         std::atomic<int> socket = -1;
+        InterruptGate gate;
     };
 
 private:

@@ -49,6 +49,7 @@ public:
     const T& operator[](size_t i) const { return data_[i]; }
     T& operator[](size_t i) { return data_[i]; }
     T& back() { return data_[size_ - 1]; }
+    const T& back() const { return data_[size_ - 1]; }
 
     void clear() { size_ = 0; }
     void assign(size_t count, T value)

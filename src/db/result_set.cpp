@@ -3,7 +3,9 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace db {
 
@@ -67,25 +69,92 @@ int ResultSet::fieldIndex(const QString& name) const
     return -1;
 }
 
-size_t ResultSet::cellIndex(qsizetype row, int column) const
+namespace {
+
+constexpr uint32_t NullBit = 0x80000000u;
+constexpr uint16_t NarrowNullBit = 0x8000u;
+// The bytes a group of 16-bit offsets can span.
+constexpr uint32_t NarrowLimit = 0x7fffu;
+// Chunks double from a few KiB up to ChunkSize, so a small result stays
+// small and a big one never copies what it has read.
+constexpr size_t FirstChunkSize = size_t(4) << 10;
+constexpr size_t ChunkSize = size_t(8) << 20;
+
+} // namespace
+
+ResultSet::ResultSet(const ResultSet& other)
+    : fields_(other.fields_), segments_(other.segments_), rowCount_(other.rowCount_),
+      primaryKey_(other.primaryKey_)
+{
+    // The copy's own rows go into a chunk of its own: the original goes on
+    // writing into its open chunk.
+}
+
+ResultSet& ResultSet::operator=(const ResultSet& other)
+{
+    if (this != &other)
+        *this = ResultSet(other);
+    return *this;
+}
+
+ResultSet::ResultSet(ResultSet&& other) noexcept
+    : fields_(std::move(other.fields_)), segments_(std::move(other.segments_)),
+      rowCount_(std::exchange(other.rowCount_, 0)), open_(std::move(other.open_)),
+      openCapacity_(std::exchange(other.openCapacity_, 0)), openUsed_(std::exchange(other.openUsed_, 0)),
+      primaryKey_(std::move(other.primaryKey_))
+{
+    other.segments_.clear();
+}
+
+ResultSet& ResultSet::operator=(ResultSet&& other) noexcept
+{
+    if (this != &other) {
+        ResultSet moved(std::move(other));
+        std::swap(fields_, moved.fields_);
+        std::swap(segments_, moved.segments_);
+        std::swap(rowCount_, moved.rowCount_);
+        std::swap(open_, moved.open_);
+        std::swap(openCapacity_, moved.openCapacity_);
+        std::swap(openUsed_, moved.openUsed_);
+        std::swap(primaryKey_, moved.primaryKey_);
+    }
+    return *this;
+}
+
+const ResultSet::Segment& ResultSet::segmentOf(qsizetype row) const
+{
+    const auto after = std::upper_bound(segments_.begin(), segments_.end(), row,
+                                        [](qsizetype r, const Segment& s) { return r < s.firstRow; });
+    return *(after - 1);
+}
+
+ResultSet::Cell ResultSet::cell(qsizetype row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= fieldCount())
         throw std::out_of_range("result cell out of range");
-    return size_t(row) * fields_.size() + size_t(column);
+    const Segment& s = segmentOf(row);
+    const qsizetype local = row - s.firstRow;
+    const size_t index = size_t(local) * fields_.size() + size_t(column);
+    if (s.wide) {
+        const uint32_t end = s.wideEnds[index];
+        const uint32_t begin = index == 0 ? 0 : (s.wideEnds[index - 1] & ~NullBit);
+        return {s.bytes + begin, (end & ~NullBit) - begin, (end & NullBit) != 0};
+    }
+    const uint16_t end = s.narrowEnds[index];
+    const uint32_t begin = column == 0 && local % GroupRows == 0 ? 0 : (s.narrowEnds[index - 1] & NarrowLimit);
+    return {s.bytes + s.groupStart[size_t(local / GroupRows)] + begin, (end & NarrowLimit) - begin,
+            (end & NarrowNullBit) != 0};
 }
 
 bool ResultSet::isNull(qsizetype row, int column) const
 {
-    return (cellEnd_[cellIndex(row, column)] & NullBit) != 0;
+    return cell(row, column).null;
 }
 
 QByteArrayView ResultSet::raw(qsizetype row, int column) const
 {
-    const size_t cell = cellIndex(row, column);
-    const uint32_t end = cellEnd_[cell] & ~NullBit;
-    const uint32_t begin = column == 0 ? 0 : (cellEnd_[cell - 1] & ~NullBit);
-    return QByteArrayView(chunks_[chunkOf(row)].data() + rowStart_[size_t(row)] + begin,
-                          qsizetype(end - begin));
+    const Cell c = cell(row, column);
+    return QByteArrayView(c.data, qsizetype(c.length));
 }
 
 QString ResultSet::text(qsizetype row, int column) const
@@ -121,90 +190,139 @@ QString ResultSet::sourceTable() const
 
 size_t ResultSet::storageBytes() const
 {
-    size_t bytes = 0;
-    for (const auto& c : chunks_)
-        bytes += c.capacity();
-    return bytes + rowStart_.capacity() * sizeof(uint32_t) + cellEnd_.capacity() * sizeof(uint32_t) +
-           chunkFirstRow_.capacity() * sizeof(qsizetype);
+    size_t bytes = segments_.capacity() * sizeof(Segment);
+    const void* counted = nullptr;
+    for (const Segment& s : segments_) {
+        bytes += s.narrowEnds.capacity() * sizeof(uint16_t) + s.groupStart.capacity() * sizeof(uint32_t) +
+                 s.wideEnds.capacity() * sizeof(uint32_t);
+        // Segments side by side share a chunk; its bytes count once.
+        if (s.chunk.get() != counted) {
+            counted = s.chunk.get();
+            bytes += s.chunk.get() == open_.get() ? openCapacity_ : s.used;
+        }
+    }
+    return bytes;
 }
 
 void ResultSet::setFields(std::vector<Field> fields)
 {
     fields_ = std::move(fields);
-    chunks_.clear();
-    chunkFirstRow_.clear();
-    cellEnd_.clear();
-    rowStart_.clear();
+    segments_.clear();
+    rowCount_ = 0;
 }
 
-void ResultSet::reserveRows(size_t rows)
+ResultSet::Segment& ResultSet::segmentFor(size_t length)
 {
-    rowStart_.reserve(rows);
-    cellEnd_.reserve(rows * fields_.size());
-}
-
-std::vector<char>& ResultSet::chunkFor(size_t length)
-{
-    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < length) {
-        // Chunks double from a few KiB up to ChunkSize, so a small result
-        // stays small and a big one never copies what it has read.
-        const size_t previous = chunks_.empty() ? 0 : chunks_.back().capacity();
-        const size_t next = std::min(ChunkSize, std::max(FirstChunkSize, previous * 2));
-        chunks_.emplace_back();
-        chunks_.back().reserve(std::max(next, length));
-        chunkFirstRow_.push_back(rowCount());
+    const bool fits = open_ && openCapacity_ - openUsed_ >= length;
+    if (fits && !segments_.empty() && segments_.back().chunk.get() == open_.get() &&
+        segments_.back().bytes + segments_.back().used == open_.get() + openUsed_)
+        return segments_.back();
+    if (!fits) {
+        const size_t next = std::min(ChunkSize, std::max(FirstChunkSize, openCapacity_ * 2));
+        openCapacity_ = std::max(next, length);
+        // Not value-initialised: pages of the chunk are touched only when
+        // rows are written into them.
+        open_.reset(new char[openCapacity_]);
+        openUsed_ = 0;
     }
-    return chunks_.back();
-}
-
-size_t ResultSet::chunkOf(qsizetype row) const
-{
-    return size_t(std::upper_bound(chunkFirstRow_.begin(), chunkFirstRow_.end(), row) - chunkFirstRow_.begin()) - 1;
+    Segment s;
+    s.chunk = open_;
+    s.bytes = open_.get() + openUsed_;
+    s.firstRow = rowCount_;
+    s.wide = fields_.empty();
+    segments_.push_back(std::move(s));
+    return segments_.back();
 }
 
 void ResultSet::appendRow(const char* const* values, const unsigned long* lengths)
 {
+    const size_t columns = fields_.size();
     size_t length = 0;
-    for (size_t i = 0; i < fields_.size(); ++i)
+    for (size_t i = 0; i < columns; ++i)
         length += values[i] ? lengths[i] : 0;
-    std::vector<char>& chunk = chunkFor(length);
-    rowStart_.push_back(uint32_t(chunk.size()));
-    uint32_t end = 0;
-    for (size_t i = 0; i < fields_.size(); ++i) {
+    if (length >= NullBit)
+        throw std::length_error("result row too long");
+    Segment& s = segmentFor(length);
+    if (s.used + length >= NullBit)
+        throw std::length_error("result segment too long");
+    char* to = open_.get() + openUsed_;
+    const qsizetype local = s.rows;
+    if (!s.wide) {
+        const bool groupStarts = local % GroupRows == 0;
+        const uint32_t groupUsed =
+            groupStarts ? 0 : uint32_t(s.used - s.groupStart[size_t(local / GroupRows)]);
+        if (groupUsed + length <= NarrowLimit) {
+            if (groupStarts)
+                s.groupStart.push_back(uint32_t(s.used));
+            uint32_t end = groupUsed;
+            for (size_t i = 0; i < columns; ++i) {
+                if (values[i] == nullptr) {
+                    s.narrowEnds.push_back(uint16_t(end | NarrowNullBit));
+                    continue;
+                }
+                std::memcpy(to + (end - groupUsed), values[i], lengths[i]);
+                end += uint32_t(lengths[i]);
+                s.narrowEnds.push_back(uint16_t(end));
+            }
+            s.used += length;
+            openUsed_ += length;
+            ++s.rows;
+            ++rowCount_;
+            return;
+        }
+        // The group would span more than 16-bit offsets reach: the segment
+        // turns to 32-bit offsets from its first byte.
+        s.wideEnds.reserve(s.narrowEnds.size() + columns);
+        for (size_t i = 0; i < s.narrowEnds.size(); ++i) {
+            const uint16_t e = s.narrowEnds[i];
+            const uint32_t base = s.groupStart[i / columns / size_t(GroupRows)];
+            s.wideEnds.push_back((base + (e & NarrowLimit)) | ((e & NarrowNullBit) ? NullBit : 0));
+        }
+        s.narrowEnds = PodBuffer<uint16_t>();
+        s.groupStart = PodBuffer<uint32_t>();
+        s.wide = true;
+    }
+    uint32_t end = uint32_t(s.used);
+    for (size_t i = 0; i < columns; ++i) {
         if (values[i] == nullptr) {
-            cellEnd_.push_back(end | NullBit);
+            s.wideEnds.push_back(end | NullBit);
             continue;
         }
-        chunk.insert(chunk.end(), values[i], values[i] + lengths[i]);
+        std::memcpy(to + (end - s.used), values[i], lengths[i]);
         end += uint32_t(lengths[i]);
-        cellEnd_.push_back(end);
+        s.wideEnds.push_back(end);
     }
+    s.used += length;
+    openUsed_ += length;
+    ++s.rows;
+    ++rowCount_;
 }
 
-void ResultSet::append(const ResultSet& block)
+ResultSet ResultSet::takeRows()
+{
+    ResultSet rows;
+    rows.fields_ = fields_;
+    rows.segments_ = std::move(segments_);
+    rows.rowCount_ = rowCount_;
+    rows.primaryKey_ = primaryKey_;
+    segments_.clear();
+    rowCount_ = 0;
+    return rows;
+}
+
+void ResultSet::append(ResultSet&& block)
 {
     if (block.fields_.size() != fields_.size())
         throw std::invalid_argument("appended rows have other fields");
-    const qsizetype rows = block.rowCount();
-    if (rows == 0)
-        return;
-    const size_t columns = fields_.size();
-    size_t blockChunk = 0;
-    for (qsizetype row = 0; row < rows; ++row) {
-        while (blockChunk + 1 < block.chunkFirstRow_.size() && block.chunkFirstRow_[blockChunk + 1] <= row)
-            ++blockChunk;
-        const size_t firstCell = size_t(row) * columns;
-        // Cell ends are relative to the row's start, so they copy as they are.
-        const size_t length = columns == 0 ? 0 : (block.cellEnd_[firstCell + columns - 1] & ~NullBit);
-        std::vector<char>& chunk = chunkFor(length);
-        rowStart_.push_back(uint32_t(chunk.size()));
-        if (length) {
-            const char* from = block.chunks_[blockChunk].data() + block.rowStart_[size_t(row)];
-            chunk.insert(chunk.end(), from, from + length);
-        }
-        for (size_t c = 0; c < columns; ++c)
-            cellEnd_.push_back(block.cellEnd_[firstCell + c]);
+    for (Segment& s : block.segments_) {
+        if (s.rows == 0)
+            continue;
+        s.firstRow += rowCount_;
+        segments_.push_back(std::move(s));
     }
+    rowCount_ += block.rowCount_;
+    block.segments_.clear();
+    block.rowCount_ = 0;
 }
 
 } // namespace db

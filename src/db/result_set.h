@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace db {
@@ -34,15 +35,29 @@ struct Field
     bool isBlobOrText() const;
 };
 
-// A whole result read into memory. Rows are kept compactly: the bytes of
-// every cell of every row in a few large chunks, one 32-bit start per row
-// (within its chunk) and one 32-bit end offset per cell (relative to the row
-// start, top bit set for NULL); each chunk knows its first row.
-// Cells are converted to text only when asked for.
+// A whole result read into memory, kept compactly. The bytes of every cell
+// of every row lie in a few large chunks; a run of rows within one chunk is
+// a segment, which knows its first row and keeps one end offset per cell
+// (top bit set for NULL). A segment's offsets take 16 bits, counted from the
+// start of a group of GroupRows rows (one 32-bit start per group), as long
+// as each group's bytes fit; otherwise 32 bits counted from the segment's
+// first byte. Cells are converted to text only when asked for.
+//
+// Chunks are shared, never reallocated and never written where a row has
+// been stored: a streaming read hands its rows over (takeRows) while it goes
+// on writing into the same chunk behind them, and the result that receives
+// them (append) takes the segments over without copying a byte. A copy of a
+// result shares its chunks and writes its own new rows into a chunk of its
+// own.
 class ResultSet
 {
 public:
     ResultSet() = default;
+    ResultSet(const ResultSet& other);
+    ResultSet& operator=(const ResultSet& other);
+    ResultSet(ResultSet&& other) noexcept;
+    ResultSet& operator=(ResultSet&& other) noexcept;
+    ~ResultSet() = default;
 
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const Field& field(int column) const { return fields_.at(static_cast<size_t>(column)); }
@@ -51,7 +66,7 @@ public:
     // Index of the field labelled `name` (case-insensitive), or -1.
     int fieldIndex(const QString& name) const;
 
-    qsizetype rowCount() const { return qsizetype(rowStart_.size()); }
+    qsizetype rowCount() const { return rowCount_; }
     bool isEmpty() const { return rowCount() == 0; }
 
     bool isNull(qsizetype row, int column) const;
@@ -78,33 +93,51 @@ public:
 
     // Filling, used by the connection that reads the result.
     void setFields(std::vector<Field> fields);
-    void reserveRows(size_t rows);
     // Appends one row; `values[i]` is nullptr for NULL.
     void appendRow(const char* const* values, const unsigned long* lengths);
-    // Appends every row of `block`, which has the same fields (a streaming
-    // read hands its rows over in blocks). The cell bytes are copied into
-    // this result's chunks, so the block can go right after.
-    void append(const ResultSet& block);
+    // Moves the rows appended so far into a result of their own (same
+    // fields) and goes on appending behind them in the same chunk.
+    ResultSet takeRows();
+    // Appends every row of `block`, which has the same fields, by taking
+    // over its storage.
+    void append(ResultSet&& block);
+
+    // Rows per group of 16-bit offsets.
+    static constexpr qsizetype GroupRows = 16;
 
 private:
-    size_t cellIndex(qsizetype row, int column) const;
-    // Room for `length` more bytes in the last chunk, for the row about to
-    // be appended; a new chunk when needed.
-    std::vector<char>& chunkFor(size_t length);
-    // The chunk that holds `row`.
-    size_t chunkOf(qsizetype row) const;
-
-    static constexpr uint32_t NullBit = 0x80000000u;
+    struct Segment
+    {
+        // Keeps the chunk alive; `bytes` is the segment's first byte in it.
+        std::shared_ptr<const char[]> chunk;
+        const char* bytes = nullptr;
+        size_t used = 0; // bytes of the segment's rows
+        qsizetype firstRow = 0;
+        qsizetype rows = 0;
+        bool wide = false;
+        PodBuffer<uint16_t> narrowEnds; // per cell, from its group's start
+        PodBuffer<uint32_t> groupStart; // per group, from `bytes`
+        PodBuffer<uint32_t> wideEnds;   // per cell, from `bytes`
+    };
+    struct Cell
+    {
+        const char* data;
+        uint32_t length;
+        bool null;
+    };
+    Cell cell(qsizetype row, int column) const;
+    const Segment& segmentOf(qsizetype row) const;
+    // The segment the next row of `length` bytes goes into.
+    Segment& segmentFor(size_t length);
 
     std::vector<Field> fields_;
-    // Cell bytes, row after row, in chunks; a row never crosses a chunk and a
-    // chunk never grows past its reserve (so it is never copied).
-    static constexpr size_t FirstChunkSize = size_t(4) << 10;
-    static constexpr size_t ChunkSize = size_t(8) << 20;
-    std::vector<std::vector<char>> chunks_;
-    std::vector<qsizetype> chunkFirstRow_; // per chunk, ascending
-    PodBuffer<uint32_t> rowStart_;         // per row, within its chunk
-    PodBuffer<uint32_t> cellEnd_;
+    std::vector<Segment> segments_; // by first row
+    qsizetype rowCount_ = 0;
+    // The chunk this result appends to, shared with the segments stored in
+    // it; only bytes past openUsed_ are written.
+    std::shared_ptr<char[]> open_;
+    size_t openCapacity_ = 0;
+    size_t openUsed_ = 0;
     QStringList primaryKey_;
 };
 

@@ -128,10 +128,16 @@ void cancelAside(std::shared_ptr<CallState> state, BlockingCall call)
         {
             std::lock_guard lock(state->mutex);
             finished = state->done;
+            // Entered while the call still runs: the connection's next call
+            // waits until this interrupt has ended, so it never reaches that one.
+            if (!finished && call.gate)
+                call.gate->enter();
         }
         // A call that ended meanwhile is left alone: the interrupt would
         // reach whatever its connection runs next.
         const bool told = !finished && call.interrupt && call.interrupt();
+        if (!finished && call.gate)
+            call.gate->leave();
         std::unique_lock lock(state->mutex);
         if (told)
             state->changed.wait_for(lock, kInterruptGrace, [&] { return state->done; });
@@ -271,6 +277,25 @@ bool LongOperation::cancelled() const
 
 // ---- the calls ---------------------------------------------------------------
 
+void InterruptGate::enter()
+{
+    std::lock_guard lock(mutex_);
+    ++inside_;
+}
+
+void InterruptGate::leave()
+{
+    std::lock_guard lock(mutex_);
+    if (--inside_ == 0)
+        cleared_.notify_all();
+}
+
+void InterruptGate::waitClear()
+{
+    std::unique_lock lock(mutex_);
+    cleared_.wait(lock, [this] { return inside_ == 0; });
+}
+
 void setWaitUi(WaitUi* ui)
 {
     g_ui = ui;
@@ -284,6 +309,8 @@ WaitUi* waitUi()
 void runBlocking(const BlockingCall& call)
 {
     if (!g_ui || !onGuiThread()) {
+        if (call.gate)
+            call.gate->waitClear();
         call.run();
         return;
     }
@@ -296,9 +323,11 @@ void runBlocking(const BlockingCall& call)
         operation->currentCall_ = call;
     }
 
-    idleWorker().start([state, run = call.run] {
+    idleWorker().start([state, run = call.run, gate = call.gate] {
         std::exception_ptr error;
         try {
+            if (gate)
+                gate->waitClear();
             run();
         } catch (...) {
             error = std::current_exception();

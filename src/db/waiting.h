@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class QObject;
 
@@ -57,6 +60,24 @@ public:
 void setWaitUi(WaitUi* ui);
 WaitUi* waitUi();
 
+// Keeps an interrupt from reaching the call after the one it was meant for.
+// Calls on one connection share a gate: an interrupt passes through it only
+// while its call still runs, and the next call's `run` starts only once the
+// interrupts that passed have ended (told the server, or given up).
+class InterruptGate
+{
+public:
+    void enter();
+    void leave();
+    // Waits until no interrupt is in the gate.
+    void waitClear();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cleared_;
+    int inside_ = 0;
+};
+
 // One blocking call: `run` is carried out off the GUI thread. On Cancel,
 // `interrupt` runs on a thread of its own and asks the server to end the
 // call (false: it could not); when it could not, or the call still runs a
@@ -67,6 +88,8 @@ struct BlockingCall
     std::function<void()> run;
     std::function<bool()> interrupt;
     std::function<void()> abort;
+    // Shared by the calls on one connection (see InterruptGate); optional.
+    std::shared_ptr<InterruptGate> gate;
     // Set: the user's input to these receivers goes on while the call runs
     // (WaitUi::waitAlongside).
     std::function<bool(const QObject*)> inputTo;

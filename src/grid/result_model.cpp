@@ -93,7 +93,7 @@ void ResultModel::beginFetch(db::ResultSet first)
     }
 }
 
-void ResultModel::appendRows(const db::ResultSet& block)
+void ResultModel::appendRows(db::ResultSet&& block)
 {
     const qsizetype count = block.rowCount();
     const qsizetype first = storedRows();
@@ -105,7 +105,7 @@ void ResultModel::appendRows(const db::ResultSet& block)
         beginInsertRows({}, int(first), int(first + shown - 1));
     // While fetching there is no filter, sort, edit or added row: view rows
     // are the stored rows.
-    result_.append(block);
+    result_.append(std::move(block));
     for (qsizetype source = first; source < first + count; ++source)
         order_.push_back(source);
     if (shown > 0)

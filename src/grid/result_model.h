@@ -95,7 +95,7 @@ public:
     // primary key. Meanwhile sorting, filtering and editing are refused, so
     // everything they do works on the whole result.
     void beginFetch(db::ResultSet first);
-    void appendRows(const db::ResultSet& block);
+    void appendRows(db::ResultSet&& block);
     void endFetch(const QStringList& primaryKey);
     bool isFetching() const { return fetching_; }
 

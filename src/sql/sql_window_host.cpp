@@ -130,7 +130,7 @@ void TfrmSql::openResult(const QString& statement)
                     busy.reset();
                     grid_->setFrozen(false);
                 } else {
-                    model_->appendRows(block);
+                    model_->appendRows(std::move(block));
                 }
                 setStatusText(QString::number(model_->result().rowCount()));
             },

@@ -59,7 +59,7 @@ qsizetype TableQuery::open(grid::ResultModel& model, const Streaming& streaming)
                     begun = true;
                     model.beginFetch(std::move(block));
                 } else {
-                    model.appendRows(block);
+                    model.appendRows(std::move(block));
                 }
                 if (streaming.rowsArrived)
                     streaming.rowsArrived(model.result().rowCount());

@@ -8,12 +8,15 @@
 #include "support/sandbox.h"
 #include "support/scripted_prompter.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 using db::Connection;
 using db::DbError;
@@ -173,6 +176,59 @@ TEST_F(SessionTest, CancelInTheWaitingWindowInterruptsTheStatementAndKeepsTheCon
     admin->execute("unlock tables");
     EXPECT_EQ(c->select("select count(*) from sess_a.t").text(0, 0), "0");
     EXPECT_EQ(c->threadId(), thread);
+}
+
+// Cancel clicked as a statement ends: the interrupt, slow to reach the
+// server, must not land on the statement the connection runs next. The
+// calls here stand for two statements on one connection; the interrupt
+// takes a while, as connecting to tell the server does.
+TEST(InterruptGateTest, AnInterruptForAnEndingCallNeverReachesTheNextCall)
+{
+    class CancelFirst : public db::WaitUi
+    {
+    public:
+        void waitFor(db::Wait& wait) override
+        {
+            if (wait.what() == QLatin1String("first"))
+                wait.cancel();
+            while (!wait.finished())
+                QThread::msleep(1);
+        }
+        void between(db::Wait&) override {}
+        void operationEnded() override {}
+        void connectionTrouble(const QString&) override {}
+    } ui;
+    db::WaitUi* const installed = db::waitUi();
+    db::setWaitUi(&ui);
+    const auto restore = qScopeGuard([&] { db::setWaitUi(installed); });
+
+    const auto gate = std::make_shared<db::InterruptGate>();
+    std::atomic<bool> cancelling = false;
+    std::atomic<bool> interrupting = false;
+    db::BlockingCall first;
+    first.what = QStringLiteral("first");
+    first.gate = gate;
+    // Ends on its own just as the interrupt sets out.
+    first.run = [&] {
+        while (!cancelling)
+            QThread::msleep(1);
+    };
+    first.interrupt = [&] {
+        interrupting = true;
+        cancelling = true;
+        QThread::msleep(300);
+        interrupting = false;
+        return true;
+    };
+    db::runBlocking(first);
+
+    bool overlapped = true;
+    db::BlockingCall next;
+    next.what = QStringLiteral("next");
+    next.gate = gate;
+    next.run = [&] { overlapped = interrupting; };
+    db::runBlocking(next);
+    EXPECT_FALSE(overlapped) << "the next call started while the interrupt was on its way";
 }
 
 } // namespace

@@ -135,7 +135,6 @@ TEST_F(GridViewTest, BestFitNeverReadsFarDownABigResult)
 {
     constexpr int Rows = 1000000;
     db::ResultSet r = makeResult({{"name"}}, {});
-    r.reserveRows(Rows);
     const QByteArray longValue(200, 'W');
     for (int i = 0; i < Rows; ++i) {
         const char* value = i == 900000 ? longValue.constData() : "ab";

@@ -336,7 +336,6 @@ TEST(ResultModelBig, MillionRowsSortAndFilterCorrectly)
 {
     constexpr int Rows = 1000000;
     db::ResultSet r = makeResult({{"id", LongLong, 63}, {"name"}, {"amount", NewDecimal, 63}}, {});
-    r.reserveRows(Rows);
     std::mt19937 random(7);
     for (int i = 0; i < Rows; ++i) {
         const QByteArray id = QByteArray::number(i);
