@@ -69,7 +69,9 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
-        if (!isUserInput(event->type()) || accepts_(receiver))
+        // Input reaches a window first, which hands it on to the widget it is
+        // for; the gate decides there.
+        if (!isUserInput(event->type()) || receiver->isWindowType() || accepts_(receiver))
             return false;
         if (const auto* widget = qobject_cast<const QWidget*>(receiver)) {
             const QWidget* top = widget->window();
@@ -127,7 +129,7 @@ WaitWindow::WaitWindow(QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, &WaitWindow::reject);
 }
 
-void WaitWindow::showFor(db::Wait& wait)
+void WaitWindow::showFor(db::Wait& wait, Place place)
 {
     cancel_->setEnabled(!wait.cancelled());
     cancel_->setText(wait.cancelled() ? QStringLiteral("Cancelling...") : QStringLiteral("Cancel"));
@@ -136,7 +138,14 @@ void WaitWindow::showFor(db::Wait& wait)
         // Over the window the user was working in.
         if (const QWidget* over = QApplication::activeWindow(); over && over != this) {
             adjustSize();
-            move(over->frameGeometry().center() - rect().center());
+            if (place == Place::Corner) {
+                constexpr int kMargin = 24;
+                const QRect inside = over->geometry();
+                move(inside.right() - frameGeometry().width() - kMargin,
+                     inside.bottom() - frameGeometry().height() - kMargin);
+            } else {
+                move(over->frameGeometry().center() - rect().center());
+            }
         }
         show();
         raise();
@@ -247,7 +256,7 @@ void GuiWaitUi::waitAlongside(db::Wait& wait, const std::function<bool(const QOb
     ticker.setInterval(kTickMs);
     QObject::connect(&ticker, &QTimer::timeout, window, [window, &wait] {
         if (wait.elapsed() >= kShowAfterMs && !wait.finished())
-            window->showFor(wait);
+            window->showFor(wait, WaitWindow::Place::Corner);
     });
     ticker.start();
     while (!wait.finished())

@@ -20,8 +20,12 @@ class WaitWindow : public QDialog
 public:
     explicit WaitWindow(QWidget* parent = nullptr);
 
+    // Where the window comes up over the window the user was working in: in
+    // its middle, or in its lower right corner (out of the way of a grid
+    // the user reads while rows come in).
+    enum class Place { Middle, Corner };
     // Shows the window for `wait` (or brings it up to date).
-    void showFor(db::Wait& wait);
+    void showFor(db::Wait& wait, Place place = Place::Middle);
     void update(const db::Wait& wait);
 
     QPushButton* cancelButton() const { return cancel_; }

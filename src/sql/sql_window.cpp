@@ -12,6 +12,7 @@
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
 #include "ui/icons.h"
+#include "ui/menu_button.h"
 #include "ui/prompter.h"
 
 #include <QAction>
@@ -305,6 +306,7 @@ QWidget* TfrmSql::createGridPane()
     btnExport->setMenu(exportMenu);
     btnExport->setPopupMode(QToolButton::InstantPopup);
     btnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ui::enableWithMenu(btnExport);
 
     auto* pane = new QWidget;
     auto* layout = new QHBoxLayout(pane);

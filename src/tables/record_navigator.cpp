@@ -162,16 +162,19 @@ void RecordNavigator::updateButtons()
     const grid::ResultModel* model = grid_->resultModel();
     const bool rows = model && model->rowCount() > 0;
     const bool editing = model && model->isEditable() && model->rowWriter();
+    // Rows still coming in: moving about works, filtering and reading again wait.
+    const bool fetching = model && model->isFetching();
     const int row = currentRow();
-    for (Button b : {First, PriorPage, Prior, Next, NextPage, Last, Filter})
+    for (Button b : {First, PriorPage, Prior, Next, NextPage, Last})
         action(b)->setEnabled(rows);
+    action(Filter)->setEnabled(rows && !fetching);
     action(Insert)->setEnabled(editing);
     action(Delete)->setEnabled(editing && rows);
     action(Edit)->setEnabled(editing && row >= 0);
     // A cell being typed in becomes a pending edit only when it closes.
     action(Post)->setEnabled(editing && row >= 0);
     action(Cancel)->setEnabled(editing && row >= 0);
-    action(Refresh)->setEnabled(true);
+    action(Refresh)->setEnabled(!fetching);
     action(SaveBookmark)->setEnabled(row >= 0);
     action(GotoBookmark)->setEnabled(bookmark_ >= 0);
 }

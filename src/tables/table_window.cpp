@@ -12,6 +12,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/icons.h"
 #include "ui/mdi_placement.h"
+#include "ui/menu_button.h"
 #include "ui/prompter.h"
 
 #include <QAction>
@@ -177,6 +178,7 @@ void TfrmTable::createGrid()
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, navigator_,
             &RecordNavigator::updateButtons);
     connect(model_, &QAbstractItemModel::dataChanged, navigator_, &RecordNavigator::updateButtons);
+    connect(model_, &grid::ResultModel::fetchingChanged, navigator_, &RecordNavigator::updateButtons);
 }
 
 void TfrmTable::createToolBar()
@@ -209,6 +211,7 @@ void TfrmTable::createToolBar()
     btnExport->setMenu(exportMenu);
     btnExport->setPopupMode(QToolButton::InstantPopup);
     btnExport->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ui::enableWithMenu(btnExport);
     toolBar_->addWidget(btnExport);
     toolBar_->addAction(acNewSQL);
     if (auto* button = toolBar_->widgetForAction(acNewSQL))

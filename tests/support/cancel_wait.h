@@ -5,12 +5,14 @@
 
 #include <QPushButton>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 
 namespace test {
 
 // While it lives, clicks Cancel in the program's waiting window as soon as
-// that window shows, as a user would; remembers what the window named.
+// that window shows, as a user would: the click reaches the window first, as
+// one from the window system does. Remembers what the window named.
 class CancelWhenWaiting
 {
 public:
@@ -24,7 +26,9 @@ public:
                 return;
             shown = window->statementText();
             ++clicks;
-            window->cancelButton()->click();
+            QPushButton* cancel = window->cancelButton();
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                              cancel->mapTo(window, cancel->rect().center()));
         });
         timer_.start();
     }

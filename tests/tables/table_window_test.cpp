@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -704,8 +705,18 @@ TEST_F(StreamingTableWindow, SortingAndFilteringWaitForTheLastRow)
         const int rows = model->rowCount();
         EXPECT_EQ(window->statusText(), QString::number(rows));
         for (QAction* action : {window->acBestFit, window->acReload, window->acEditEnable, window->acPrint,
-                                window->acExportExcel, window->acExportText})
+                                window->acExportExcel, window->acExportText,
+                                window->findChild<QAction*>(QStringLiteral("nbFilter")),
+                                window->findChild<QAction*>(QStringLiteral("nbRefresh"))})
             EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+        EXPECT_FALSE(window->findChild<QToolButton*>(QStringLiteral("btnExport"))->isEnabled());
+        EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("nbNext"))->isEnabled());
+        // The grid takes the user's clicks, which come through its window.
+        QTableView* grid = window->grid();
+        const QPoint cell(grid->columnViewportPosition(0) + 5, grid->rowViewportPosition(2) + 5);
+        QTest::mouseClick(area.windowHandle(), Qt::LeftButton, {},
+                          grid->viewport()->mapTo(&area, cell));
+        EXPECT_EQ(grid->currentIndex().row(), 2);
         // A click on a header, a sort and a filter change nothing.
         QHeaderView* header = window->grid()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -737,8 +748,11 @@ TEST_F(StreamingTableWindow, SortingAndFilteringWaitForTheLastRow)
     EXPECT_EQ(window->statusText(), QStringLiteral("6000"));
     EXPECT_EQ(node->objectAs<tree::TTableNode>()->RecNum, 6000);
     for (QAction* action : {window->acBestFit, window->acReload, window->acEditEnable, window->acPrint,
-                            window->acExportExcel, window->acExportText})
+                            window->acExportExcel, window->acExportText,
+                            window->findChild<QAction*>(QStringLiteral("nbFilter")),
+                            window->findChild<QAction*>(QStringLiteral("nbRefresh"))})
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+    EXPECT_TRUE(window->findChild<QToolButton*>(QStringLiteral("btnExport"))->isEnabled());
 
     QHeaderView* header = window->grid()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
