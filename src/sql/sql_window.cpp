@@ -93,6 +93,8 @@ TfrmSql::TfrmSql(SqlWindowServices services, QWidget* parent)
     setObjectName(QStringLiteral("frmSql"));
     editor_ = new SqlEditor(store::options().SyntaxHighlight == 1);
     editor_->setObjectName(QStringLiteral("memSQL"));
+    // The window's keyboard focus is the editor's.
+    setFocusProxy(editor_);
     createActions();
     createLayout();
     setContinueEnabled(false);

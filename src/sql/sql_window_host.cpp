@@ -132,7 +132,9 @@ void TfrmSql::openResult(const QString& statement)
                 } else {
                     model_->appendRows(std::move(block));
                 }
+                // The count grows on screen as the rows come.
                 setStatusText(QString::number(model_->result().rowCount()));
+                statusPanel_->setText(status_);
             },
             [grid = grid_](const QObject* receiver) {
                 const auto* widget = qobject_cast<const QWidget*>(receiver);

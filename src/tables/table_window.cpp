@@ -160,6 +160,8 @@ void TfrmTable::createGrid()
     model_ = new grid::ResultModel(this);
     grid_ = new TableGrid(this);
     grid_->setObjectName(QStringLiteral("cxGrid"));
+    // The window's keyboard focus is the grid's.
+    setFocusProxy(grid_);
     grid_->setModel(model_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->setItemDelegate(new RowMarkDelegate(

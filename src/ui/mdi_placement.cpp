@@ -17,6 +17,9 @@ void showInside(QMdiArea* area, QMdiSubWindow* frame, QSize size, QSize minimum)
     const int y = std::max(0, std::min(placed.y(), room.height() - placed.height()));
     if (x != placed.x() || y != placed.y())
         frame->move(x, y);
+    // The keys go to the new window, to what it takes them with.
+    if (QWidget* content = frame->widget(); content && (content->focusProxy() || content->focusPolicy() != Qt::NoFocus))
+        content->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace ui

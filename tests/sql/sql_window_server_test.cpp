@@ -216,6 +216,7 @@ TEST_F(SqlWindowServerTest, AWindowOpenedWithATextRunsItAtOnceWhenAsked)
     tree.setCurrentNode(sqls);
     sql::TfrmSql* idle = windows.OpenNewSql("select 1 as one", "Extracted", false);
     EXPECT_EQ(idle->resultModel()->columnCount(), 0);
+    EXPECT_EQ(idle->focusWidget(), idle->editor()) << "the keys go to the new window's editor";
     sql::TfrmSql* run = windows.OpenNewSql("select 1 as one;\r\nselect 2;", "Extracted", true);
     EXPECT_EQ(run->windowTitle(), "Extracted");
     EXPECT_EQ(run->editor()->lines(), QStringList({"select 1 as one;", "select 2;"}));
@@ -280,12 +281,26 @@ TEST_F(SqlWindowServerTest, CancelStopsAResultThatStreamsInAndKeepsItsRows)
     openShop();
     // The first few thousand rows come at once, then one a second.
     sql::TfrmSql* window = newSqlWith({"select seq, if(seq > 5000, sleep(1), 0) as pause from seq_1_to_5100"});
+    grid::ResultModel* model = window->resultModel();
+    // While rows come in, the status panel counts them.
+    int rowsWhileFetching = -1;
+    QString statusWhileFetching;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (rowsWhileFetching < 0 && model->isFetching() && model->rowCount() > 0) {
+            rowsWhileFetching = model->rowCount();
+            statusWhileFetching = window->statusPanel()->text();
+        }
+    });
+    look.start();
     {
         test::CancelWhenWaiting user;
         trigger(window, "acExecuteSql");
         EXPECT_EQ(user.clicks, 1);
     }
-    grid::ResultModel* model = window->resultModel();
+    look.stop();
+    EXPECT_EQ(statusWhileFetching, QString::number(rowsWhileFetching));
     const int rows = model->rowCount();
     ASSERT_GT(rows, 0);
     EXPECT_LE(rows, 5000);
