@@ -1,6 +1,7 @@
 #include "app/window_menu.h"
 
 #include "ui/icons.h"
+#include "ui/mdi_placement.h"
 
 #include <QAction>
 #include <QCollator>
@@ -121,10 +122,7 @@ void WindowMenu::showWindow(const QAction* entry)
     QMdiSubWindow* window = windowOf(entry);
     if (!window)
         return;
-    if (window->isMinimized())
-        window->showNormal();
-    else
-        area_->setActiveSubWindow(window);
+    ui::bringToFront(area_, window);
 }
 
 void WindowMenu::closeWindowsWithCaptionPrefix(const QString& prefix)

@@ -66,10 +66,7 @@ TfrmReportEdit* ReportWindows::EditReport(tree::TreeNode* node)
     if (report->ReportShown && services_.tree) {
         if (auto* open = qobject_cast<QMdiSubWindow*>(
                 services_.tree->windows().find(node, tree::WindowKind::Report))) {
-            if (open->isMinimized())
-                open->showNormal();
-            else
-                services_.mdiArea->setActiveSubWindow(open);
+            ui::bringToFront(services_.mdiArea, open);
             return qobject_cast<TfrmReportEdit*>(open->widget());
         }
     }

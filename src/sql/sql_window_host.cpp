@@ -134,7 +134,7 @@ void TfrmSql::openResult(const QString& statement)
                 }
                 // The count grows on screen as the rows come.
                 setStatusText(QString::number(model_->result().rowCount()));
-                statusPanel_->setText(status_);
+                flushOutput();
             },
             [grid = grid_](const QObject* receiver) {
                 const auto* widget = qobject_cast<const QWidget*>(receiver);

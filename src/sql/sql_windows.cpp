@@ -75,10 +75,7 @@ bool SqlWindows::OpenSavedSql(tree::TreeNode* node)
     if (sql->SQLShown && services_.tree) {
         if (auto* open = qobject_cast<QMdiSubWindow*>(
                 services_.tree->windows().find(node, tree::WindowKind::SavedSql))) {
-            if (open->isMinimized())
-                open->showNormal();
-            else
-                area_->setActiveSubWindow(open);
+            ui::bringToFront(area_, open);
             return true;
         }
     }

@@ -8,6 +8,7 @@
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
 #include "tree/tree_lookups.h"
+#include "ui/mdi_placement.h"
 #include "ui/prompter.h"
 
 #include <QDateTime>
@@ -20,19 +21,6 @@
 
 namespace tables {
 
-namespace {
-
-void bringToFront(QMdiArea* area, QMdiSubWindow* window)
-{
-    if (window->isMinimized())
-        window->showNormal();
-    else
-        area->setActiveSubWindow(window);
-    window->raise();
-}
-
-} // namespace
-
 bool OpenTableWindow(const TableWindowServices& services, tree::TreeNode* node)
 {
     auto* table = node ? node->objectAs<tree::TTableNode>() : nullptr;
@@ -41,7 +29,7 @@ bool OpenTableWindow(const TableWindowServices& services, tree::TreeNode* node)
     if (table->TableShown && services.tree) {
         if (auto* open =
                 qobject_cast<QMdiSubWindow*>(services.tree->windows().find(node, tree::WindowKind::Table))) {
-            bringToFront(services.mdiArea, open);
+            ui::bringToFront(services.mdiArea, open);
             return true;
         }
     }

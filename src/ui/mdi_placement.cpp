@@ -22,4 +22,13 @@ void showInside(QMdiArea* area, QMdiSubWindow* frame, QSize size, QSize minimum)
         content->setFocus(Qt::OtherFocusReason);
 }
 
+void bringToFront(QMdiArea* area, QMdiSubWindow* frame)
+{
+    if (frame->isMinimized())
+        frame->showNormal();
+    else
+        area->setActiveSubWindow(frame);
+    frame->raise();
+}
+
 } // namespace ui

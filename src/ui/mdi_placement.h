@@ -14,4 +14,8 @@ namespace ui {
 // or through its focus proxy).
 void showInside(QMdiArea* area, QMdiSubWindow* frame, QSize size, QSize minimum = QSize(1, 1));
 
+// Brings an open child window back: restored when minimized, else made the
+// active one; on top either way.
+void bringToFront(QMdiArea* area, QMdiSubWindow* frame);
+
 } // namespace ui

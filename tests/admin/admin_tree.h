@@ -57,6 +57,22 @@ inline tree::TreeNode* childWithText(const tree::TreeNode* node, const QString& 
     return nullptr;
 }
 
+// The "tables" folder of `database` under a listed server node, listed as the
+// user lists it (a double-click on the database, then on the folder); nullptr
+// when the database or its folder is not there.
+inline tree::TreeNode* listTablesFolder(tree::TreeNavigator& nav, const tree::TreeNode* server,
+                                        const QString& database)
+{
+    tree::TreeNode* databaseNode = childWithText(server, database);
+    if (!databaseNode)
+        return nullptr;
+    nav.DoubleClick(databaseNode);
+    tree::TreeNode* folder = childWithText(databaseNode, "tables");
+    if (folder)
+        nav.DoubleClick(folder);
+    return folder;
+}
+
 // The names of the table nodes under a "tables" folder, in order.
 inline QStringList tableNodeNames(const tree::TreeNode* folder)
 {

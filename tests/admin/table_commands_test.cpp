@@ -60,12 +60,9 @@ protected:
 
         serverNode = test::addSandboxServer(tree);
         nav.DoubleClick(serverNode);
-        databaseNode = childWithText(serverNode, kDatabase);
-        ASSERT_NE(databaseNode, nullptr);
-        nav.DoubleClick(databaseNode);
-        tablesNode = childWithText(databaseNode, "tables");
+        tablesNode = test::listTablesFolder(nav, serverNode, kDatabase);
         ASSERT_NE(tablesNode, nullptr);
-        nav.DoubleClick(tablesNode);
+        databaseNode = tablesNode->parent();
         ASSERT_EQ(tableNames(), (QStringList{"alpha", "be ta", "gam`ma"}));
     }
 

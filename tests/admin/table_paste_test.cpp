@@ -77,17 +77,7 @@ protected:
 
     static QString in(const QString& database, const QString& table) { return quoted(database) + '.' + quoted(table); }
 
-    TreeNode* listFolder(const QString& database)
-    {
-        TreeNode* databaseNode = test::childWithText(serverNode, database);
-        if (!databaseNode)
-            return nullptr;
-        nav.DoubleClick(databaseNode);
-        TreeNode* folder = test::childWithText(databaseNode, "tables");
-        if (folder)
-            nav.DoubleClick(folder);
-        return folder;
-    }
+    TreeNode* listFolder(const QString& database) { return test::listTablesFolder(nav, serverNode, database); }
 
     void copy(const QString& table)
     {

@@ -235,12 +235,9 @@ protected:
 
         TreeNode* node = test::addSandboxServer(tree);
         nav.DoubleClick(node);
-        databaseNode = childWithText(node, kDatabase);
-        ASSERT_NE(databaseNode, nullptr);
-        nav.DoubleClick(databaseNode);
-        tablesNode = childWithText(databaseNode, "tables");
+        tablesNode = test::listTablesFolder(nav, node, kDatabase);
         ASSERT_NE(tablesNode, nullptr);
-        nav.DoubleClick(tablesNode);
+        databaseNode = tablesNode->parent();
 
         area.resize(1300, 800);
         area.show();

@@ -15,6 +15,7 @@
 #include "store/options.h"
 #include "support/sandbox.h"
 #include "support/scripted_prompter.h"
+#include "support/tree_child.h"
 #include "tables/table_grid.h"
 #include "tables/table_window.h"
 #include "tree/node_objects.h"
@@ -55,16 +56,7 @@ QString programFile(const QString& name)
     return store::programFolder() + name;
 }
 
-TreeNode* child(const TreeNode* node, const QString& text)
-{
-    for (int i = 0; node && i < node->childCount(); ++i) {
-        const QString& t = node->child(i)->text();
-        if (t == text || t.startsWith(text + QStringLiteral("  (")))
-            return node->child(i);
-    }
-    ADD_FAILURE() << "no child " << text.toStdString();
-    return nullptr;
-}
+using test::child;
 
 // A server "Main" on the sandbox whose database holds the table daily (two
 // rows) and the saved SQL daily.

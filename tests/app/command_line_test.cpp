@@ -12,6 +12,7 @@
 #include "store/settings_store.h"
 #include "support/sandbox.h"
 #include "support/scripted_prompter.h"
+#include "support/tree_child.h"
 #include "tree/object_tree.h"
 #include "window_test_support.h"
 
@@ -193,16 +194,7 @@ const QString kServerSubkey = QStringLiteral("57419");
 const QString kDatabase = QStringLiteral("command_line_db");
 const QString kDaily = QStringLiteral("Main.command_line_db.daily");
 
-TreeNode* child(const TreeNode* node, const QString& text)
-{
-    for (int i = 0; node && i < node->childCount(); ++i) {
-        const QString& t = node->child(i)->text();
-        if (t == text || t.startsWith(text + QStringLiteral("  (")))
-            return node->child(i);
-    }
-    ADD_FAILURE() << "no child " << text.toStdString();
-    return nullptr;
-}
+using test::child;
 
 TEST_F(CommandLineWindow, LayoutLoadsFirstThenTheSqlFilesOpenBesideIt)
 {

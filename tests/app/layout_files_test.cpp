@@ -17,6 +17,7 @@
 #include "store/options.h"
 #include "support/sandbox.h"
 #include "support/scripted_prompter.h"
+#include "support/tree_child.h"
 #include "tables/table_grid.h"
 #include "tables/table_window.h"
 #include "tree/navigator.h"
@@ -191,16 +192,7 @@ const QString kDatabase = QStringLiteral("layout_files_db");
 const QString kOrders = QStringLiteral("Main.layout_files_db.orders");
 const QString kDaily = QStringLiteral("Main.layout_files_db.daily");
 
-TreeNode* child(const TreeNode* node, const QString& text)
-{
-    for (int i = 0; node && i < node->childCount(); ++i) {
-        const QString& t = node->child(i)->text();
-        if (t == text || t.startsWith(text + QStringLiteral("  (")))
-            return node->child(i);
-    }
-    ADD_FAILURE() << "no child " << text.toStdString();
-    return nullptr;
-}
+using test::child;
 
 template <class W> W* windowAs(TfrmMain& window, const QString& caption)
 {

@@ -14,6 +14,7 @@
 #include "store/table_activity.h"
 #include "support/sandbox.h"
 #include "support/scripted_prompter.h"
+#include "support/tree_child.h"
 #include "tree/navigator.h"
 #include "tree/object_tree.h"
 #include "window_test_support.h"
@@ -71,16 +72,7 @@ QStringList childTexts(const TreeNode* node)
 
 // The child whose text is `text`, or (for a table) whose text starts with
 // `text` and its count.
-TreeNode* child(const TreeNode* node, const QString& text)
-{
-    for (int i = 0; i < node->childCount(); ++i) {
-        const QString& t = node->child(i)->text();
-        if (t == text || t.startsWith(text + QStringLiteral("  (")))
-            return node->child(i);
-    }
-    ADD_FAILURE() << "no child " << text.toStdString() << " under " << node->text().toStdString();
-    return nullptr;
-}
+using test::child;
 
 QStringList serverDatabases()
 {

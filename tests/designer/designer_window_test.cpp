@@ -63,12 +63,9 @@ protected:
 
         serverNode = test::addSandboxServer(tree);
         nav.DoubleClick(serverNode);
-        databaseNode = childWithText(serverNode, kDatabase);
-        ASSERT_NE(databaseNode, nullptr);
-        nav.DoubleClick(databaseNode);
-        tablesNode = childWithText(databaseNode, "tables");
+        tablesNode = test::listTablesFolder(nav, serverNode, kDatabase);
         ASSERT_NE(tablesNode, nullptr);
-        nav.DoubleClick(tablesNode);
+        databaseNode = tablesNode->parent();
         ASSERT_EQ(test::tableNodeNames(tablesNode), (QStringList{"items", "orders"}));
 
         designer::DesignCommands::Hooks hooks;
@@ -581,11 +578,8 @@ TEST_F(DesignerWindowTest, SakilaFilmActorDesignDrawsBothForeignKeyLines)
     }
     tree.setCurrentNode(serverNode);
     nav.acRefreshDatabasesExecute();
-    TreeNode* database = childWithText(serverNode, sakila);
-    ASSERT_NE(database, nullptr);
-    nav.DoubleClick(database);
-    TreeNode* folder = childWithText(database, "tables");
-    nav.DoubleClick(folder);
+    TreeNode* folder = test::listTablesFolder(nav, serverNode, sakila);
+    ASSERT_NE(folder, nullptr);
 
     DesignValues design = sandboxDesign("sakila");
     design.Database = sakila;

@@ -13,6 +13,7 @@
 #include "sql/saved_sql.h"
 #include "store/options.h"
 #include "support/scripted_prompter.h"
+#include "support/tree_child.h"
 #include "support/when_shown.h"
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
@@ -36,15 +37,7 @@ using tree::TreeNode;
 const QString kServerSubkey = QStringLiteral("57343");
 const QString kCaption = QStringLiteral("Main.shop.sales");
 
-TreeNode* child(const TreeNode* node, const QString& text)
-{
-    for (int i = 0; node && i < node->childCount(); ++i) {
-        if (node->child(i)->text() == text)
-            return node->child(i);
-    }
-    ADD_FAILURE() << "no child " << text.toStdString();
-    return nullptr;
-}
+using test::child;
 
 QImage picture(const QIcon& icon)
 {

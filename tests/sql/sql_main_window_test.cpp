@@ -15,6 +15,7 @@
 #include "store/settings_store.h"
 #include "support/sandbox.h"
 #include "support/scripted_prompter.h"
+#include "support/tree_child.h"
 #include "tree/node_objects.h"
 #include "tree/object_tree.h"
 
@@ -34,15 +35,7 @@ using tree::TreeNode;
 
 const QString kServerSubkey = QStringLiteral("57341");
 
-TreeNode* child(const TreeNode* node, const QString& text)
-{
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (node->child(i)->text() == text)
-            return node->child(i);
-    }
-    ADD_FAILURE() << "no child " << text.toStdString() << " under " << node->text().toStdString();
-    return nullptr;
-}
+using test::child;
 
 QStringList captions(const QList<QAction*>& actions)
 {

@@ -8,6 +8,7 @@
 #include "app/window_test_support.h"
 #include "store/password_store.h"
 #include "store/settings_store.h"
+#include "support/tree_child.h"
 #include "table_test_support.h"
 
 #include <QAction>
@@ -24,16 +25,7 @@ using tree::TreeNode;
 
 const QString kServerSubkey = QStringLiteral("57321");
 
-TreeNode* child(const TreeNode* node, const QString& text)
-{
-    for (int i = 0; i < node->childCount(); ++i) {
-        const QString& t = node->child(i)->text();
-        if (t == text || t.startsWith(text + QStringLiteral("  (")))
-            return node->child(i);
-    }
-    ADD_FAILURE() << "no child " << text.toStdString() << " under " << node->text().toStdString();
-    return nullptr;
-}
+using test::child;
 
 class MainWindowTables : public ::testing::Test
 {

@@ -679,6 +679,19 @@ TEST_F(StreamingTableWindow, CancelStopsALongFetchKeepingTheRowsThatArrived)
     EXPECT_EQ(connection.reconnections(), 0u);
 }
 
+// The commands that wait until the last row has come.
+QList<QAction*> waitingForTheLastRow(TfrmTable* window)
+{
+    return {window->acBestFit,
+            window->acReload,
+            window->acEditEnable,
+            window->acPrint,
+            window->acExportExcel,
+            window->acExportText,
+            window->findChild<QAction*>(QStringLiteral("nbFilter")),
+            window->findChild<QAction*>(QStringLiteral("nbRefresh"))};
+}
+
 TEST_F(StreamingTableWindow, SortingAndFilteringWaitForTheLastRow)
 {
     // Row 5000 waits for a lock this test holds, so the fetch is surely
@@ -704,10 +717,7 @@ TEST_F(StreamingTableWindow, SortingAndFilteringWaitForTheLastRow)
         EXPECT_TRUE(window->isFetching());
         const int rows = model->rowCount();
         EXPECT_EQ(window->statusText(), QString::number(rows));
-        for (QAction* action : {window->acBestFit, window->acReload, window->acEditEnable, window->acPrint,
-                                window->acExportExcel, window->acExportText,
-                                window->findChild<QAction*>(QStringLiteral("nbFilter")),
-                                window->findChild<QAction*>(QStringLiteral("nbRefresh"))})
+        for (QAction* action : waitingForTheLastRow(window))
             EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
         EXPECT_FALSE(window->findChild<QToolButton*>(QStringLiteral("btnExport"))->isEnabled());
         EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("nbNext"))->isEnabled());
@@ -747,10 +757,7 @@ TEST_F(StreamingTableWindow, SortingAndFilteringWaitForTheLastRow)
     EXPECT_EQ(model->rowCount(), 6000);
     EXPECT_EQ(window->statusText(), QStringLiteral("6000"));
     EXPECT_EQ(node->objectAs<tree::TTableNode>()->RecNum, 6000);
-    for (QAction* action : {window->acBestFit, window->acReload, window->acEditEnable, window->acPrint,
-                            window->acExportExcel, window->acExportText,
-                            window->findChild<QAction*>(QStringLiteral("nbFilter")),
-                            window->findChild<QAction*>(QStringLiteral("nbRefresh"))})
+    for (QAction* action : waitingForTheLastRow(window))
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
     EXPECT_TRUE(window->findChild<QToolButton*>(QStringLiteral("btnExport"))->isEnabled());
 
